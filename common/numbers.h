@@ -1,0 +1,68 @@
+// Rendering and reading of numbers in the two real classes.
+//
+// Extended class (lineprep, transmerge): long double arithmetic, 18 digits,
+// 4-digit scientific exponent. Short class (mixsurvey, ratios, parsubst,
+// eavshift): double arithmetic within the range of the old 48-bit real,
+// 12 digits cut and at most 11 shown, 2-digit scientific exponent.
+// Digits are generated exactly from the binary value.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace common {
+
+enum class RealClass { Extended, Short };
+
+// Largest and smallest magnitudes of the short class.
+extern const double kShortRealMax;  // (2 - 2^-39) * 2^126
+extern const double kShortRealMin;  // 2^-128
+
+// "-" for negative values, digits without leading zeros, blanks in front up
+// to `width`; never cut.
+std::string formatInteger(long long value, int width);
+
+// Blanks in front of `text` up to `width`; never cut.
+std::string formatText(std::string_view text, int width);
+
+// Fixed form with `decimals` decimals, padded in front to `width`.
+std::string formatFixed(long double value, int width, int decimals, RealClass cls);
+
+// Scientific form whose digit count follows from `width`, padded to `width`.
+std::string formatScientific(long double value, int width, RealClass cls);
+
+// Result of a conversion: errorPos 0 means success; otherwise the value is 0
+// and errorPos is the 1-based index of the first unusable character, or
+// length + 1 when the text ended too early.
+struct IntegerParse {
+  int32_t value = 0;
+  int errorPos = 0;
+  bool ok() const { return errorPos == 0; }
+};
+struct RealParse {
+  long double value = 0;
+  int errorPos = 0;
+  bool ok() const { return errorPos == 0; }
+};
+
+IntegerParse parseInteger(std::string_view text);
+RealParse parseReal(std::string_view text, RealClass cls);
+
+// Nearest 32-bit integer: half to even in the extended class, half away from
+// zero in the short class. Outside the 32-bit range: run-time fault 207.
+int32_t roundToInteger(long double value, RealClass cls);
+// Drops the fraction; outside the 32-bit range: run-time fault 207.
+int32_t truncateToInteger(long double value);
+
+// Stores a value into a 32-bit float field: beyond the float range is the
+// overflow fault 205.
+float toFloat(long double value);
+
+// Brings a short-class arithmetic result into the 48-bit range: beyond the
+// largest magnitude is the overflow fault 205, below the smallest gives 0.
+double shortResult(double value);
+// Short-class division; a zero divisor is the fault 200.
+double shortDivide(double numerator, double denominator);
+
+}  // namespace common

@@ -1,0 +1,90 @@
+// Line-oriented text files with the old platform's rules.
+//
+// Reading: only CR ends a line and one LF right after it is skipped; Ctrl-Z
+// (or the physical end) ends the data and is never consumed; at most
+// `capacity` characters of a line are kept, the rest of the line is skipped.
+// A file holding no CR byte at all is a Unix text file: there LF ends a line.
+// Writing: every line ends with CR LF. Failures set the pending I/O error.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/text.h"
+
+namespace common {
+
+class TextReader {
+ public:
+  TextReader() = default;
+  TextReader(const TextReader&) = delete;
+  TextReader& operator=(const TextReader&) = delete;
+  ~TextReader();
+
+  // Opens an existing file (the path is resolved without regard to case).
+  // A directory cannot be opened. Returns false and sets the pending error on
+  // failure; does nothing and returns false while an error is pending.
+  bool open(std::string_view path);
+  bool isOpen() const { return fd_ >= 0; }
+
+  // Reads the rest of the current line and moves to the next one.
+  std::string readLine(int capacity = kTextCapacity);
+  void readLine(std::string& out, int capacity = kTextCapacity);
+
+  // True when no data remain or the next character is Ctrl-Z (and always
+  // while an I/O error is pending).
+  bool atEnd();
+
+  void close();
+
+ private:
+  bool fill();          // refills the buffer; false at the physical end
+  int peekByte();       // next byte or -1 at the physical end / error
+  int fd_ = -1;
+  bool unixLines_ = false;
+  bool failed_ = false;
+  std::vector<char> buffer_;
+  std::size_t pos_ = 0;
+  std::size_t len_ = 0;
+};
+
+class TextWriter {
+ public:
+  TextWriter() = default;
+  TextWriter(const TextWriter&) = delete;
+  TextWriter& operator=(const TextWriter&) = delete;
+  ~TextWriter();
+
+  // Creates the file or empties an existing one (the name is resolved
+  // without regard to case). Returns false and sets the pending error on
+  // failure; does nothing and returns false while an error is pending.
+  bool create(std::string_view path);
+  bool isOpen() const { return fd_ >= 0; }
+
+  // Appends text without a line end.
+  void write(std::string_view text);
+  // Appends text and CR LF.
+  void writeLine(std::string_view text = {});
+
+  // Writes out the buffer and closes the file, also while an error is
+  // pending; a failure here replaces the pending code.
+  void close();
+
+  // Writes out what is buffered (used when a run ends with files open).
+  void flush();
+
+  const std::string& path() const { return path_; }
+
+ private:
+  void put(std::string_view bytes);
+  bool writeOut();
+  int fd_ = -1;
+  bool failed_ = false;
+  std::string path_;
+  std::string buffer_;
+  std::size_t limit_ = 128;
+};
+
+}  // namespace common

@@ -1,0 +1,43 @@
+// End-to-end harness: runs a built program in a fresh temporary directory
+// holding fixture files, with given arguments and standard input, and
+// returns its console text, its exit code and every file it left behind.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace harness {
+
+// File name -> contents. After a run, a symbolic link is listed as
+// "@link:" + target and a directory as "@dir" (neither is read).
+using Files = std::map<std::string, std::string>;
+
+struct Run {
+  std::string program;                 // "lineprep", "elcompare", ...
+  std::vector<std::string> args;       // command-line arguments
+  std::string input;                   // standard input (a pipe)
+  Files files;                         // written into the directory first
+  // Extra preparation of the directory (symlinks to /dev/full, directories).
+  std::function<void(const std::filesystem::path&)> setup;
+};
+
+struct Result {
+  std::string output;  // standard output, byte for byte
+  int exitCode = -1;   // exit code; 128 + signal when killed
+  Files files;         // every entry of the directory after the run
+};
+
+Result run(const Run& spec);
+
+// Turns "\n" into "\r\n": fixtures and expected files are written with
+// plain line ends in the tests and compared with CR LF.
+std::string crlf(std::string_view text);
+
+// Path of a built program.
+std::string programPath(const std::string& program);
+
+}  // namespace harness
