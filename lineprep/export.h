@@ -1,0 +1,40 @@
+// The stages after the LINEMATCH question, the META report and the shared
+// level formats.
+#pragma once
+
+#include <string>
+
+#include "lineprep/model.h"
+
+namespace lineprep {
+
+// Sorts every level's transitions by the lower level's calcEnergy, highest
+// first.
+void sortLevelTransitions(State& state);
+
+// Removes the levels that no kept transition connects; counts them in
+// state.removedLevelCount.
+void removeUnconnectedLevels(State& state);
+
+// Numbers the levels and writes ENLEV.DAT (file already created), then
+// closes it.
+void writeEnlev(State& state, common::TextWriter& file);
+// Writes TRANS.DAT (file already created), then closes it.
+void writeTrans(State& state, common::TextWriter& file);
+
+// Sorts the levels in CONF-J-E order and writes the CONF-J-E file, then
+// closes it.
+void writeConfJE(State& state);
+
+// Writes the META report (the caller has checked its condition); also puts
+// the column header line into the reduced line list.
+void writeMetaReport(State& state);
+
+// Designation of a level, at most 11 characters.
+std::string designation(const State& state, const Level& level);
+// "*" when expEnergy >= 0, else a blank.
+char experimentalMark(const Level& level);
+// "M" when lifetime >= metastableLifetime and metastableScaling > 1.0.
+char metastableMark(const State& state, const Level& level);
+
+}  // namespace lineprep
