@@ -1,0 +1,255 @@
+#include "common/console.h"
+
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <vector>
+
+#include "common/faults.h"
+#include "common/ioerror.h"
+#include "common/text.h"
+
+namespace common {
+namespace {
+
+constexpr int kCtrlC = 3;
+constexpr int kCtrlZ = 26;
+constexpr int kCtrlBackslash = 28;
+
+volatile std::sig_atomic_t interruptRequested = 0;
+InterruptStyle interruptStyle = InterruptStyle::Silent;
+std::vector<std::string> words;
+
+// ---- The terminal ----
+
+struct termios savedTerminal;
+volatile std::sig_atomic_t rawActive = 0;
+
+void restoreTerminal() {
+  if (rawActive) {
+    ::tcsetattr(0, TCSANOW, &savedTerminal);
+    rawActive = 0;
+  }
+}
+
+bool enterRawMode() {
+  if (::tcgetattr(0, &savedTerminal) != 0) return false;
+  struct termios raw = savedTerminal;
+  raw.c_lflag &= static_cast<tcflag_t>(~(ECHO | ICANON | ISIG | IEXTEN));
+  raw.c_iflag &= static_cast<tcflag_t>(~(ICRNL | IXON | INLCR | IGNCR));
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  rawActive = 1;
+  ::tcsetattr(0, TCSANOW, &raw);
+  return true;
+}
+
+void onInterrupt(int) { interruptRequested = 1; }
+
+void onFatalSignal(int sig) {
+  restoreTerminal();
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+void checkInterrupt() {
+  if (interruptRequested) interruptRun();
+}
+
+// ---- Standard input, read through one buffer for lines and keys ----
+
+struct Input {
+  std::vector<char> buffer = std::vector<char>(4096);
+  std::size_t pos = 0;
+  std::size_t len = 0;
+  bool ended = false;
+  bool skipLF = false;  // a line ended at CR: one LF right after it belongs to it
+};
+Input input;
+
+bool fillInput() {
+  if (input.ended) return false;
+  for (;;) {
+    const ssize_t got = ::read(0, input.buffer.data(), input.buffer.size());
+    if (got > 0) {
+      input.pos = 0;
+      input.len = static_cast<std::size_t>(got);
+      return true;
+    }
+    if (got < 0 && errno == EINTR) {
+      restoreTerminal();
+      checkInterrupt();
+      continue;
+    }
+    input.ended = true;
+    return false;
+  }
+}
+
+int peekInput() {
+  for (;;) {
+    if (input.pos >= input.len && !fillInput()) return -1;
+    const int byte = static_cast<unsigned char>(input.buffer[input.pos]);
+    if (input.skipLF) {
+      input.skipLF = false;
+      if (byte == '\n') {
+        ++input.pos;
+        continue;
+      }
+    }
+    return byte;
+  }
+}
+
+int takeInput() {
+  const int byte = peekInput();
+  if (byte >= 0) ++input.pos;
+  return byte;
+}
+
+void writeOut(std::string_view text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t put = ::write(1, text.data() + done, text.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;  // a closed console loses the text, nothing else
+    done += static_cast<std::size_t>(put);
+  }
+}
+
+}  // namespace
+
+void initConsole(int argc, char** argv, InterruptStyle style) {
+  interruptStyle = style;
+  std::string line;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) line += ' ';
+    line += argv[i];
+  }
+  words.clear();
+  std::string word;
+  for (char c : line) {
+    if (static_cast<unsigned char>(c) <= 32) {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty()) words.push_back(word);
+
+  struct sigaction action {};
+  action.sa_handler = onInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no restart: a waiting read returns and sees the interruption
+  ::sigaction(SIGINT, &action, nullptr);
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) ::signal(sig, onFatalSignal);
+  ::signal(SIGPIPE, SIG_IGN);
+  addExitHook(restoreTerminal);
+}
+
+std::string commandArgument(int n) {
+  if (n < 1 || static_cast<std::size_t>(n) > words.size()) return {};
+  return cutToCapacity(words[static_cast<std::size_t>(n - 1)]);
+}
+
+void consoleWrite(std::string_view text) {
+  checkInterrupt();
+  writeOut(text);
+}
+
+void consoleWriteLine(std::string_view text) {
+  checkInterrupt();
+  std::string line(text);
+  line += '\n';
+  writeOut(line);
+}
+
+void failWith(std::string_view line) {
+  consoleWriteLine(line);
+  endRun(1);
+}
+
+void interruptRun() {
+  restoreTerminal();
+  if (interruptStyle == InterruptStyle::EchoCaret) writeOut("^C\n");
+  endRun(255);
+}
+
+std::string consoleReadLine() {
+  checkInterrupt();
+  std::string line;
+  for (;;) {
+    const int byte = takeInput();
+    if (byte < 0 || byte == '\n') break;
+    if (byte == '\r') {
+      input.skipLF = true;
+      break;
+    }
+    if (byte == kCtrlC) {
+      if (interruptStyle == InterruptStyle::EchoCaret) continue;  // an ordinary key, ignored in a line
+      interruptRun();
+    }
+    if (line.size() < static_cast<std::size_t>(kTextCapacity)) line += static_cast<char>(byte);
+  }
+  checkInterrupt();
+  return line;
+}
+
+int consoleReadKey() {
+  checkInterrupt();
+  const bool raw = ::isatty(0) && input.pos >= input.len && enterRawMode();
+  const int key = takeInput();
+  if (raw) {
+    restoreTerminal();
+    if (key == kCtrlBackslash) interruptRun();
+  }
+  checkInterrupt();
+  return key;
+}
+
+int consoleReadKeyOrInterrupt() {
+  const int key = consoleReadKey();
+  if (key < 0) interruptRun();
+  return key;
+}
+
+long double consoleReadNumberToken(RealClass cls) {
+  checkInterrupt();
+  for (;;) {
+    const int byte = peekInput();
+    if (byte < 0 || byte == kCtrlZ) return 0;
+    if (byte > 32) break;
+    takeInput();
+  }
+  std::string run;
+  for (int byte = peekInput(); byte > 32; byte = peekInput()) {
+    takeInput();
+    if (run.size() < 64) run += static_cast<char>(byte);
+  }
+  checkInterrupt();
+  if (run.empty()) return 0;
+  // The run holds no blank, so reading it as a real starts at its sign.
+  const RealParse parsed = parseReal(run, cls);
+  if (!parsed.ok()) {
+    setIoError(kIoBadNumber);
+    return 0;
+  }
+  return parsed.value;
+}
+
+void consoleSkipLine() {
+  for (;;) {
+    const int byte = takeInput();
+    if (byte < 0 || byte == '\n') return;
+    if (byte == '\r') {
+      input.skipLF = true;
+      return;
+    }
+  }
+}
+
+}  // namespace common

@@ -1,0 +1,239 @@
+#include "common/textfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "common/dosname.h"
+#include "common/faults.h"
+#include "common/ioerror.h"
+
+namespace common {
+namespace {
+
+constexpr char kCR = '\r';
+constexpr char kLF = '\n';
+constexpr char kCtrlZ = 26;
+constexpr std::size_t kReadBuffer = 1 << 16;
+constexpr std::size_t kFirstFlush = 128;  // the old platform's file buffer
+constexpr std::size_t kLargestFlush = 1 << 16;
+
+// A regular file without any CR byte is read with LF line ends.
+bool holdsNoCR(int fd) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  std::vector<char> chunk(kReadBuffer);
+  off_t offset = 0;
+  for (;;) {
+    const ssize_t got = ::pread(fd, chunk.data(), chunk.size(), offset);
+    if (got <= 0) return true;
+    if (std::memchr(chunk.data(), kCR, static_cast<std::size_t>(got))) return false;
+    offset += got;
+  }
+}
+
+std::vector<TextWriter*>& openWriters() {
+  static std::vector<TextWriter*> writers;
+  return writers;
+}
+
+void flushOpenWriters() {
+  for (TextWriter* writer : openWriters()) writer->flush();
+}
+
+void registerWriter(TextWriter* writer) {
+  static bool hooked = false;
+  if (!hooked) {
+    addExitHook(flushOpenWriters);
+    hooked = true;
+  }
+  openWriters().push_back(writer);
+}
+
+void unregisterWriter(TextWriter* writer) {
+  auto& writers = openWriters();
+  writers.erase(std::remove(writers.begin(), writers.end(), writer), writers.end());
+}
+
+}  // namespace
+
+// ---- TextReader ----
+
+TextReader::~TextReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool TextReader::open(std::string_view path) {
+  if (ioErrorPending()) return false;
+  if (fd_ >= 0) close();
+  const std::string name = resolveExisting(path);
+  const int fd = name.empty() ? -1 : ::open(name.c_str(), O_RDONLY);
+  if (fd < 0) {
+    setIoError(name.empty() ? kIoFileNotFound : ioCodeFromErrno(errno));
+    return false;
+  }
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    setIoError(kIoAccessDenied);
+    return false;
+  }
+  fd_ = fd;
+  unixLines_ = holdsNoCR(fd);
+  failed_ = false;
+  buffer_.resize(kReadBuffer);
+  pos_ = len_ = 0;
+  return true;
+}
+
+bool TextReader::fill() {
+  if (fd_ < 0 || failed_) return false;
+  for (;;) {
+    const ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
+    if (got > 0) {
+      pos_ = 0;
+      len_ = static_cast<std::size_t>(got);
+      return true;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      failed_ = true;
+      setIoError(kIoDiskRead);
+    }
+    return false;
+  }
+}
+
+int TextReader::peekByte() {
+  if (pos_ >= len_ && !fill()) return -1;
+  return static_cast<unsigned char>(buffer_[pos_]);
+}
+
+void TextReader::readLine(std::string& out, int capacity) {
+  out.clear();
+  if (ioErrorPending() || fd_ < 0) return;
+  const char lineEnd = unixLines_ ? kLF : kCR;
+  const std::size_t limit = static_cast<std::size_t>(std::max(capacity, 0));
+  // Copy up to the line end, Ctrl-Z or the end of the data.
+  for (;;) {
+    if (pos_ >= len_ && !fill()) return;
+    const char* start = buffer_.data() + pos_;
+    const std::size_t available = len_ - pos_;
+    std::size_t n = 0;
+    while (n < available && start[n] != lineEnd && start[n] != kCtrlZ) ++n;
+    const std::size_t take = std::min(n, limit - out.size());
+    out.append(start, take);
+    pos_ += n;
+    if (n < available) break;  // stopped at a line end or Ctrl-Z
+  }
+  if (static_cast<unsigned char>(buffer_[pos_]) == kCtrlZ) return;
+  ++pos_;  // the line end
+  if (lineEnd == kCR && peekByte() == kLF) ++pos_;
+}
+
+std::string TextReader::readLine(int capacity) {
+  std::string line;
+  readLine(line, capacity);
+  return line;
+}
+
+bool TextReader::atEnd() {
+  if (ioErrorPending() || fd_ < 0) return true;
+  const int next = peekByte();
+  return next < 0 || next == kCtrlZ;
+}
+
+void TextReader::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  buffer_.clear();
+  buffer_.shrink_to_fit();
+  pos_ = len_ = 0;
+}
+
+// ---- TextWriter ----
+
+TextWriter::~TextWriter() {
+  if (fd_ >= 0) close();
+}
+
+bool TextWriter::create(std::string_view path) {
+  if (ioErrorPending()) return false;
+  if (fd_ >= 0) close();
+  path_ = resolveForWriting(path);
+  const int fd = path_.empty() ? -1 : ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (fd < 0) {
+    setIoError(path_.empty() ? kIoFileNotFound : ioCodeFromErrno(errno));
+    return false;
+  }
+  fd_ = fd;
+  failed_ = false;
+  buffer_.clear();
+  limit_ = kFirstFlush;
+  registerWriter(this);
+  return true;
+}
+
+bool TextWriter::writeOut() {
+  std::size_t done = 0;
+  while (done < buffer_.size()) {
+    const ssize_t put = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      buffer_.erase(0, done);
+      return false;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  buffer_.clear();
+  return true;
+}
+
+void TextWriter::put(std::string_view bytes) {
+  if (fd_ < 0) {
+    setIoError(kIoNotOpen);
+    return;
+  }
+  buffer_.append(bytes);
+  if (buffer_.size() < limit_) return;
+  if (writeOut()) {
+    limit_ = std::min(limit_ * 2, kLargestFlush);
+  } else {
+    failed_ = true;
+    setIoError(kIoDiskWrite);
+  }
+}
+
+void TextWriter::write(std::string_view text) {
+  if (ioErrorPending()) return;
+  put(text);
+}
+
+void TextWriter::writeLine(std::string_view text) {
+  if (ioErrorPending()) return;
+  std::string line;
+  line.reserve(text.size() + 2);
+  line.append(text);
+  line += "\r\n";
+  put(line);
+}
+
+void TextWriter::flush() {
+  if (fd_ >= 0 && !buffer_.empty()) writeOut();
+}
+
+void TextWriter::close() {
+  if (fd_ < 0) return;
+  bool ok = buffer_.empty() || writeOut();
+  if (::close(fd_) != 0) ok = false;
+  fd_ = -1;
+  buffer_.clear();
+  unregisterWriter(this);
+  if (!ok) replaceIoError(kIoDiskWrite);
+}
+
+}  // namespace common
