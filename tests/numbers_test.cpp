@@ -1,0 +1,179 @@
+// Rendering and reading of numbers in both real classes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "common/numbers.h"
+
+using common::RealClass;
+
+namespace {
+
+struct FixedCase {
+  long double value;
+  int width;
+  int decimals;
+  RealClass cls;
+  const char* expected;
+};
+
+TEST(FormatFixed, RendersWithExactDigitsAndRoundsTiesAwayFromZero) {
+  const FixedCase cases[] = {
+      {1234.5L, 10, 3, RealClass::Extended, "  1234.500"},
+      {-0.0004L, 8, 3, RealClass::Extended, "  -0.000"},
+      {0.25L, 5, 1, RealClass::Extended, "  0.3"},
+      {0.04L, 5, 0, RealClass::Extended, "    0"},
+      {2.5L, 4, 0, RealClass::Extended, "   3"},
+      {-2.5L, 4, 0, RealClass::Extended, "  -3"},
+      {0.125L, 6, 2, RealClass::Extended, "  0.13"},
+      {123456.5L, 6, 1, RealClass::Extended, "123456.5"},
+      {123456789.123, 16, 4, RealClass::Short, "  123456789.1200"},
+      {-0.0L, 6, 3, RealClass::Extended, "-0.000"},
+      {0.0L, 0, 0, RealClass::Short, "0"},
+      {0.5L, 0, 0, RealClass::Extended, "1"},
+      {9.96L, 5, 1, RealClass::Extended, " 10.0"},
+      {12345.0f * 1000.0L, 12, 3, RealClass::Extended, "12345000.000"},
+      // float 12.345 is 12.3450002670288...; times 1000 keeps those digits.
+      {static_cast<long double>(12.345f) * 1000.0L, 12, 3, RealClass::Extended, "   12345.000"},
+      {static_cast<long double>(0.1f), 0, 12, RealClass::Extended, "0.100000001490"},
+      // 12 decimals requested in the short class show 11.
+      {1.0 / 3.0, 0, 12, RealClass::Short, "0.33333333333"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(common::formatFixed(c.value, c.width, c.decimals, c.cls), c.expected)
+        << "value " << static_cast<double>(c.value) << " width " << c.width << " decimals " << c.decimals;
+  }
+}
+
+TEST(FormatFixed, ExtendedClassUsesEighteenDigitsAndScientificFromE36) {
+  // 2^60 = 1152921504606846976 has 19 digits: the 18-digit form rounds it.
+  EXPECT_EQ(common::formatFixed(std::ldexp(1.0L, 60), 0, 0, RealClass::Extended), "1152921504606846980");
+  EXPECT_EQ(common::formatFixed(1e36L, 0, 2, RealClass::Extended), " 1.00000000000000000E+0036");
+  EXPECT_EQ(common::formatFixed(std::numeric_limits<long double>::infinity(), 6, 2, RealClass::Extended), "   INF");
+  EXPECT_EQ(common::formatFixed(-std::numeric_limits<long double>::infinity(), 0, 2, RealClass::Extended), "-INF");
+  EXPECT_EQ(common::formatFixed(std::nanl(""), 4, 2, RealClass::Extended), " NAN");
+}
+
+TEST(FormatFixed, TieOnTheEighteenthDigitGoesToEven) {
+  // 19-digit integers ending in 5 that fit the 64-bit significand exactly.
+  const long double tie = 1234567890123456785.0L;
+  EXPECT_EQ(common::formatFixed(tie, 0, 0, RealClass::Extended), "1234567890123456780");
+  const long double tieUp = 1234567890123456775.0L;
+  EXPECT_EQ(common::formatFixed(tieUp, 0, 0, RealClass::Extended), "1234567890123456780");
+}
+
+TEST(FormatScientific, DigitCountFollowsWidth) {
+  struct Case {
+    long double value;
+    int width;
+    RealClass cls;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {1234.5L, 10, RealClass::Extended, " 1.2E+0003"},
+      {1234.5L, 10, RealClass::Short, " 1.235E+03"},
+      {-1234.5L, 12, RealClass::Extended, "-1.235E+0003"},
+      {0.0L, 10, RealClass::Extended, " 0.0E+0000"},
+      {0.0L, 10, RealClass::Short, " 0.000E+00"},
+      {9.99996, 10, RealClass::Short, " 1.000E+01"},
+      {9e31f, 9, RealClass::Extended, " 9.0E+0031"},
+      {1.5e-7L, 16, RealClass::Extended, " 1.5000000E-0007"},
+      {1e20f, 10, RealClass::Extended, " 1.0E+0020"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(common::formatScientific(c.value, c.width, c.cls), c.expected) << "width " << c.width;
+  }
+}
+
+TEST(FormatInteger, PadsAndNeverCuts) {
+  EXPECT_EQ(common::formatInteger(0, 3), "  0");
+  EXPECT_EQ(common::formatInteger(-42, 2), "-42");
+  EXPECT_EQ(common::formatInteger(1234, 0), "1234");
+  EXPECT_EQ(common::formatText("ab", 4), "  ab");
+  EXPECT_EQ(common::formatText("abcdef", 4), "abcdef");
+}
+
+TEST(ParseReal, ReadsAndReportsErrorPositions) {
+  struct Case {
+    const char* text;
+    RealClass cls;
+    int errorPos;
+    long double value;
+  };
+  const Case cases[] = {
+      {"  12.5", RealClass::Extended, 0, 12.5L},
+      {"1e3", RealClass::Extended, 0, 1000.0L},
+      {"12.5 ", RealClass::Extended, 5, 0},
+      {"1,5", RealClass::Extended, 2, 0},
+      {"1.5D+03", RealClass::Extended, 4, 0},
+      {"-", RealClass::Extended, 2, 0},
+      {"", RealClass::Extended, 1, 0},
+      {"\t1", RealClass::Extended, 1, 0},
+      {".", RealClass::Extended, 0, 0},
+      {"-.", RealClass::Short, 0, 0},
+      {"+.5", RealClass::Short, 0, 0.5L},
+      {"   ", RealClass::Short, 4, 0},
+      {"1e64", RealClass::Short, 3, 0},
+      {"1e63", RealClass::Short, 5, 0},  // beyond the 48-bit range
+      {"1e-63", RealClass::Short, 0, 0},  // below the smallest magnitude
+      {"1e38", RealClass::Short, 0, 1e38},
+      {"1e4998", RealClass::Extended, 7, 0},
+      {"1e-4999", RealClass::Extended, 3, 0},
+      {"2E", RealClass::Extended, 3, 0},
+      {"E5", RealClass::Extended, 1, 0},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = common::parseReal(c.text, c.cls);
+    EXPECT_EQ(parsed.errorPos, c.errorPos) << '"' << c.text << '"';
+    if (c.errorPos == 0) {
+      const long double expected = c.cls == RealClass::Short ? static_cast<long double>(static_cast<double>(c.value)) : c.value;
+      EXPECT_EQ(parsed.value, expected) << '"' << c.text << '"';
+    }
+  }
+}
+
+TEST(ParseInteger, ReadsDecimalAndHexAndReportsErrors) {
+  struct Case {
+    const char* text;
+    int errorPos;
+    int32_t value;
+  };
+  const Case cases[] = {
+      {"  42", 0, 42},   {"+7", 0, 7},     {"$1F", 0, 31},       {"42 ", 3, 0},
+      {"4.0", 2, 0},     {"", 1, 0},       {"-2147483648", 0, INT32_MIN},
+      {"-", 2, 0},       {"$", 2, 0},      {"259", 0, 259},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = common::parseInteger(c.text);
+    EXPECT_EQ(parsed.errorPos, c.errorPos) << '"' << c.text << '"';
+    EXPECT_EQ(parsed.value, c.value) << '"' << c.text << '"';
+  }
+  EXPECT_FALSE(common::parseInteger("2147483648").ok());
+  EXPECT_FALSE(common::parseInteger("-2147483649").ok());
+}
+
+TEST(RoundToInteger, ExtendedHalfToEvenShortHalfAwayFromZero) {
+  EXPECT_EQ(common::roundToInteger(2.5L, RealClass::Extended), 2);
+  EXPECT_EQ(common::roundToInteger(3.5L, RealClass::Extended), 4);
+  EXPECT_EQ(common::roundToInteger(-2.5L, RealClass::Extended), -2);
+  EXPECT_EQ(common::roundToInteger(2.5L, RealClass::Short), 3);
+  EXPECT_EQ(common::roundToInteger(-2.5L, RealClass::Short), -3);
+  EXPECT_EQ(common::truncateToInteger(-2.9L), -2);
+  EXPECT_EQ(common::roundToInteger(2147483647.4L, RealClass::Short), 2147483647);
+}
+
+TEST(RoundToIntegerDeathTest, OutsideTheRangeIsFault207) {
+  EXPECT_EXIT(common::roundToInteger(3e9L, RealClass::Short), testing::ExitedWithCode(207),
+              "");
+  EXPECT_EXIT(common::toFloat(1e39L), testing::ExitedWithCode(205), "");
+  EXPECT_EXIT(common::shortDivide(1.0, 0.0), testing::ExitedWithCode(200), "");
+  EXPECT_EXIT(common::shortResult(1e39), testing::ExitedWithCode(205), "");
+}
+
+TEST(ShortResult, TinyResultsBecomeZero) {
+  EXPECT_EQ(common::shortResult(1e-39), 0.0);
+  EXPECT_EQ(common::shortResult(-2.5), -2.5);
+}
+
+}  // namespace

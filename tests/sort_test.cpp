@@ -1,0 +1,85 @@
+// The merge-exchange sort: its exact exchange sequence decides where equal
+// items end.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "common/sort.h"
+
+namespace {
+
+struct Item {
+  int key;
+  int id;
+};
+
+// The procedure written out step by step, as plainly as possible.
+void referenceSort(std::vector<Item>& items) {
+  const int n = static_cast<int>(items.size());
+  int t = 2;
+  while (t < n) t *= 2;
+  int p = t / 2;
+  for (;;) {
+    int q = t / 2, r = 0, d = p;
+    for (;;) {
+      for (int i = 0; i <= n - d - 1; ++i) {
+        if ((i & p) == r && items[i + d].key < items[i].key) std::swap(items[i], items[i + d]);
+      }
+      if (q == p) break;
+      d = q - p;
+      q /= 2;
+      r = p;
+    }
+    if (p == 1) break;
+    p /= 2;
+  }
+}
+
+std::vector<int> ids(const std::vector<Item>& items) {
+  std::vector<int> out;
+  for (const Item& item : items) out.push_back(item.id);
+  return out;
+}
+
+auto byKey = [](const Item& a, const Item& b) { return a.key < b.key; };
+
+TEST(MergeExchangeSort, SmallLists) {
+  std::vector<Item> none;
+  common::mergeExchangeSort(none, byKey);
+  EXPECT_TRUE(none.empty());
+  std::vector<Item> one{{5, 0}};
+  common::mergeExchangeSort(one, byKey);
+  EXPECT_EQ(ids(one), std::vector<int>{0});
+  std::vector<Item> two{{2, 0}, {1, 1}};
+  common::mergeExchangeSort(two, byKey);
+  EXPECT_EQ(ids(two), (std::vector<int>{1, 0}));
+  std::vector<Item> three{{3, 0}, {1, 1}, {2, 2}};
+  common::mergeExchangeSort(three, byKey);
+  EXPECT_EQ(ids(three), (std::vector<int>{1, 2, 0}));
+}
+
+TEST(MergeExchangeSort, EqualItemsEndWhereTheExchangeSequencePutsThem) {
+  // Three equal keys: the sort is not stable, and this order is binding.
+  // Worked by hand: N = 5, T = 8; only the pass p = 4 exchanges (items 0, 4).
+  std::vector<Item> items{{1, 0}, {0, 1}, {1, 2}, {1, 3}, {0, 4}};
+  common::mergeExchangeSort(items, byKey);
+  EXPECT_EQ(ids(items), (std::vector<int>{4, 1, 2, 3, 0}));  // a stable sort gives 1 4 0 2 3
+}
+
+TEST(MergeExchangeSort, MatchesTheProcedureOnRandomListsWithManyEqualKeys) {
+  std::mt19937 random(12345);
+  for (int round = 0; round < 300; ++round) {
+    const int n = static_cast<int>(random() % 300);
+    std::vector<Item> items;
+    for (int i = 0; i < n; ++i) items.push_back({static_cast<int>(random() % 7), i});
+    std::vector<Item> expected = items;
+    referenceSort(expected);
+    common::mergeExchangeSort(items, byKey);
+    ASSERT_EQ(ids(items), ids(expected)) << "n = " << n;
+    ASSERT_TRUE(std::is_sorted(items.begin(), items.end(), byKey));
+  }
+}
+
+}  // namespace

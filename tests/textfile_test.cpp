@@ -1,0 +1,174 @@
+// Text files: line reading rules, writing, the pending I/O error; texts.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "common/dosname.h"
+#include "common/ioerror.h"
+#include "common/text.h"
+#include "common/textfile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TextFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("textfile-" + std::to_string(::getpid()) + "-" +
+                                        testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+    common::takeIoError();
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string write(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    return (dir_ / name).string();
+  }
+  std::string read(const std::string& name) {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  std::vector<std::string> lines(const std::string& bytes, int capacity = 255) {
+    common::TextReader reader;
+    EXPECT_TRUE(reader.open(write("in.txt", bytes)));
+    std::vector<std::string> out;
+    while (!reader.atEnd()) out.push_back(reader.readLine(capacity));
+    return out;
+  }
+  fs::path dir_;
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_F(TextFileTest, ReadsLinesByTheDosRules) {
+  EXPECT_EQ(lines("abc\ndef\r\nxyz"), (Lines{"abc\ndef", "xyz"}));  // LF inside a CR file
+  EXPECT_EQ(lines("one\rtwo\r\n\r\nlast"), (Lines{"one", "two", "", "last"}));
+  EXPECT_EQ(lines("ab\x1a" "cd\r\nef"), (Lines{"ab"}));  // Ctrl-Z ends the data
+  EXPECT_EQ(lines("a\r\n\x1a\r\nb"), (Lines{"a"}));
+  EXPECT_EQ(lines(""), Lines{});
+  EXPECT_EQ(lines("a\r\r\n"), (Lines{"a", ""}));  // only one LF after a CR is skipped
+}
+
+TEST_F(TextFileTest, FileWithoutAnyCrUsesLfLineEnds) {
+  EXPECT_EQ(lines("abc\ndef\n\nghi"), (Lines{"abc", "def", "", "ghi"}));
+}
+
+TEST_F(TextFileTest, LongLinesAreCutAndTheRestSkipped) {
+  const std::string longLine(300, 'x');
+  const Lines got = lines(longLine + "\r\nnext\r\n");
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0], std::string(255, 'x'));
+  EXPECT_EQ(got[1], "next");
+  EXPECT_EQ(lines("abcdefgh\r\nij\r\n", 3), (Lines{"abc", "ij"}));
+}
+
+TEST_F(TextFileTest, MissingFileOrDirectoryCannotBeOpened) {
+  common::TextReader reader;
+  EXPECT_FALSE(reader.open((dir_ / "absent").string()));
+  EXPECT_EQ(common::takeIoError(), common::kIoFileNotFound);
+  fs::create_directory(dir_ / "sub");
+  EXPECT_FALSE(reader.open((dir_ / "sub").string()));
+  EXPECT_NE(common::takeIoError(), 0);
+}
+
+TEST_F(TextFileTest, PendingErrorStopsReadsAndWritesUntilTaken) {
+  common::TextReader reader;
+  ASSERT_TRUE(reader.open(write("in.txt", "a\r\nb\r\n")));
+  common::setIoError(common::kIoDiskRead);
+  EXPECT_TRUE(reader.atEnd());
+  EXPECT_EQ(reader.readLine(), "");
+  common::TextWriter writer;
+  EXPECT_FALSE(writer.create((dir_ / "out.txt").string()));
+  EXPECT_EQ(common::takeIoError(), common::kIoDiskRead);
+  EXPECT_EQ(reader.readLine(), "a");
+}
+
+TEST_F(TextFileTest, WritesCrLfAndReportsFailuresAtTheFirstFlushOrTheClose) {
+  {
+    common::TextWriter writer;
+    ASSERT_TRUE(writer.create((dir_ / "out.txt").string()));
+    writer.write("ab");
+    writer.writeLine("c");
+    writer.writeLine();
+    writer.close();
+    EXPECT_EQ(common::takeIoError(), 0);
+    EXPECT_EQ(read("out.txt"), "abc\r\n\r\n");
+  }
+  fs::create_symlink("/dev/full", dir_ / "full");
+  {
+    common::TextWriter writer;
+    ASSERT_TRUE(writer.create((dir_ / "full").string()));
+    writer.writeLine("short");
+    EXPECT_EQ(common::takeIoError(), 0);  // still in the buffer
+    writer.close();
+    EXPECT_EQ(common::takeIoError(), common::kIoDiskWrite);
+  }
+  {
+    common::TextWriter writer;
+    ASSERT_TRUE(writer.create((dir_ / "full").string()));
+    writer.writeLine(std::string(120, 'x'));
+    EXPECT_EQ(common::takeIoError(), 0);
+    writer.writeLine("more");  // the 128-byte buffer fills here
+    EXPECT_EQ(common::takeIoError(), common::kIoDiskWrite);
+    writer.close();
+    EXPECT_EQ(common::takeIoError(), common::kIoDiskWrite);
+  }
+}
+
+TEST_F(TextFileTest, NamesMatchWithoutRegardToCase) {
+  write("ING11", "deck\r\n");
+  const std::string lower = (dir_ / "ing11").string();
+  EXPECT_EQ(common::resolveExisting(lower), (dir_ / "ING11").string());
+  common::TextWriter writer;
+  ASSERT_TRUE(writer.create(lower));
+  writer.writeLine("new");
+  writer.close();
+  EXPECT_EQ(read("ING11"), "new\r\n");
+  EXPECT_FALSE(fs::exists(dir_ / "ing11") && fs::equivalent(dir_ / "ing11", dir_ / "ING11") == false);
+  write("exact", "1");
+  write("EXACT", "2");
+  EXPECT_EQ(common::resolveExisting((dir_ / "exact").string()), (dir_ / "exact").string());
+}
+
+TEST(FixedName, MapsDosNames) {
+  EXPECT_EQ(common::fixedName("ing11."), "ing11");
+  EXPECT_EQ(common::fixedName("ing11.bak"), "ing11.bak");
+  EXPECT_EQ(common::fixedName("c:\\config.sys"), "config.sys");
+  EXPECT_EQ(common::fixedName("c:\\tmp.$$$"), "tmp.$$$");
+  EXPECT_EQ(common::fixedName("meta"), "meta");
+}
+
+TEST(Texts, CutFindDeleteInsert) {
+  EXPECT_EQ(common::columns("abcdef", 2, 3), "bcd");
+  EXPECT_EQ(common::columns("abcdef", 7, 3), "");
+  EXPECT_EQ(common::columns("abcdef", 5, 10), "ef");
+  EXPECT_EQ(common::columns("abcdef", -1, 2), "ab");
+  EXPECT_EQ(common::columns("abcdef", 2, -4), "");
+  EXPECT_EQ(common::findText("abcabc", "ca"), 3);
+  EXPECT_EQ(common::findText("abc", ""), 0);
+  EXPECT_EQ(common::findText("abc", "x"), 0);
+  std::string text = "abcdef";
+  common::deleteText(text, 5, 10);
+  EXPECT_EQ(text, "abcd");
+  common::deleteText(text, 0, 2);
+  common::deleteText(text, 9, 2);
+  EXPECT_EQ(text, "abcd");
+  common::insertText(text, 0, "X");
+  common::insertText(text, 99, "Y");
+  EXPECT_EQ(text, "XabcdY");
+  std::string full(254, 'a');
+  common::insertText(full, 1, "XYZ");
+  EXPECT_EQ(full.size(), 255u);
+  EXPECT_EQ(full.substr(0, 4), "XYZa");
+  EXPECT_EQ(common::upperCase("abz{Az"), "ABZ{AZ");
+  EXPECT_EQ(common::trimBlanks("  a b  "), "a b");
+}
+
+}  // namespace
