@@ -17,6 +17,12 @@ bool isParameterLine(std::string_view line);
 bool isConfigurationLine(std::string_view line);
 // A parameter line whose column 10 is "-".
 bool isCiLine(std::string_view line);
+// A configuration line whose column 55 is not "/" (eavshift's and
+// mixsurvey's configuration line).
+bool isUnmarkedConfigurationLine(std::string_view line);
+// At least 71 characters and "H" in column 71: the line that ends the head
+// of the deck that parsubst copies unchanged.
+bool endsDeckHead(std::string_view line);
 
 // First column of parameter field j: on a record's first line (j = 1..5)
 // columns 10j+11 .. 10j+20, on a continuation line (j = 1..7) 10j-9 .. 10j.
@@ -69,7 +75,8 @@ struct DeckFiles {
 DeckFiles deckFiles();
 
 // Puts the complete new deck in place, after both files have been closed
-// successfully: an existing backup is replaced, ING11 becomes the backup and
+// successfully: the new deck is synced to the disk, an existing backup is
+// replaced, ING11 becomes the backup and
 // "tmp." becomes ING11. Returns false when the new deck could not be put in
 // place; the old deck is then left as ING11 (or, when it cannot be restored,
 // as the backup) and the new one as "tmp.".
