@@ -22,7 +22,7 @@ struct Run {
   std::string input;                   // standard input (a pipe)
   Files files;                         // written into the directory first
   // Extra preparation of the directory (symlinks to /dev/full, directories).
-  std::function<void(const std::filesystem::path&)> setup;
+  std::function<void(const std::filesystem::path&)> setup = nullptr;
 };
 
 struct Result {
