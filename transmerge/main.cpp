@@ -1,1 +1,57 @@
-int main() { return 0; }
+// transmerge: carries the classification fields and level marks of an OLD
+// TRANS file over to a NEW one through a combined levels table, and writes
+// the merged TRANS output file.
+#include <string>
+
+#include "common/console.h"
+#include "common/faults.h"
+#include "common/ioerror.h"
+#include "transmerge/inputs.h"
+#include "transmerge/levels.h"
+#include "transmerge/output.h"
+#include "transmerge/trans.h"
+
+int main(int argc, char** argv) {
+  using namespace transmerge;
+  common::initConsole(argc, argv, common::InterruptStyle::EchoCaret);
+  common::setOutOfMemoryMessage(std::string("Insufficient memory.") + common::kBell);
+  common::setFaultLocation("transmerge");
+
+  static Inputs inputs;
+  obtainInputs(inputs);
+
+  static LevelStore store;
+  common::consoleWriteLine("Reading levels data...");
+  store.readTable(inputs.table, inputs.namesMode);
+  inputs.table.close();
+  common::consoleWriteLine("done.");
+
+  common::consoleWriteLine("Reading NEW TRANS file...");
+  mergeNewTrans(store, inputs.newTrans);
+  inputs.newTrans = {};
+  common::consoleWriteLine("done.");
+
+  common::consoleWriteLine("Reading OLD TRANS file...");
+  mergeOldTrans(store, inputs.oldTrans);
+  inputs.oldTrans = {};
+  common::consoleWriteLine("done.");
+
+  if (store.levels.empty()) common::failWith(std::string("No levels found.") + common::kBell);
+
+  common::consoleWrite("Sorting levels...");
+  const std::vector<int32_t> order = store.orderByNewNumber();
+  common::consoleWriteLine("done.");
+
+  common::consoleWrite("Writing to the output files...");
+  common::setFaultLocation("transmerge, TRANS output file");
+  writeTransOutput(store, order, inputs.namesMode, inputs.output);
+  inputs.output.close();
+  if (common::takeIoError() != 0) {
+    common::consoleWriteLine();
+    common::failWith(std::string("Error closing TRANS output file.") + common::kBell);
+  }
+  common::consoleWriteLine("done.");
+
+  common::consoleWriteLine("Ok.");
+  common::endRun(0);
+}
