@@ -131,7 +131,9 @@ TEST_F(TextFileTest, NamesMatchWithoutRegardToCase) {
   writer.writeLine("new");
   writer.close();
   EXPECT_EQ(read("ING11"), "new\r\n");
-  EXPECT_FALSE(fs::exists(dir_ / "ing11") && fs::equivalent(dir_ / "ing11", dir_ / "ING11") == false);
+  int entries = 0;
+  for (const auto& entry : fs::directory_iterator(dir_)) entries += entry.path().filename() == "ING11" ? 1 : 10;
+  EXPECT_EQ(entries, 1);  // the existing spelling was reused, no second file
   write("exact", "1");
   write("EXACT", "2");
   EXPECT_EQ(common::resolveExisting((dir_ / "exact").string()), (dir_ / "exact").string());
