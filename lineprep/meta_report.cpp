@@ -1,0 +1,57 @@
+// The META report: the metastable levels and the kept transitions down from
+// them.
+#include <string>
+
+#include "common/console.h"
+#include "common/dosname.h"
+#include "common/ioerror.h"
+#include "common/numbers.h"
+#include "common/textfile.h"
+#include "lineprep/export.h"
+#include "lineprep/level_format.h"
+#include "lineprep/reduced_list.h"
+
+namespace lineprep {
+namespace {
+
+// Written into the reduced line list, whose transition lines it titles.
+constexpr const char* kReducedListHeader =
+    "          1st level                   2nd level         LAMBDA(A) GA(SEC-1)";
+
+void failWithBell(const char* message) { common::failWith(std::string(message) + common::kBell); }
+
+}  // namespace
+
+void writeMetaReport(State& state) {
+  const long double threshold = state.params.metastableLifetime;
+  auto metastable = [&](LevelId id) { return state.level(id).lifetime > threshold; };
+  const std::string factor =
+      common::formatInteger(common::roundToInteger(state.params.metastableScaling, common::RealClass::Extended), 0);
+
+  // A failed create leaves its error pending; the first test below reports it.
+  common::TextWriter file;
+  file.create(common::fixedName("meta"));
+  file.writeLine("Metastable levels: LFT>=" +
+                 common::formatScientific(threshold, 9, common::RealClass::Extended));
+  long long position = 0;
+  for (LevelId id : state.levels) {
+    ++position;
+    if (!metastable(id)) continue;
+    file.writeLine(shortLevelLine(state, state.level(id), position));
+    if (common::takeIoError() != 0) failWithBell("File write error. May be, insufficient space on disk.");
+  }
+  file.writeLine();
+  file.writeLine("Transitions down from metasteble levels: gA is multiplied by " + factor);
+  file.writeLine(std::string(55, ' ') + "Lambda (A) gA*" + factor + " (s-1)");
+  if (common::takeIoError() != 0) failWithBell("Error creating META file.");
+
+  state.params.reducedFile.writeLine(kReducedListHeader);
+
+  for (TransitionId id : state.reducedTransitions) {
+    if (metastable(state.transition(id).upper)) writeTransitionLine(state, file, id);
+  }
+  file.close();
+  if (common::takeIoError() != 0) failWithBell("Error closing file. May be, insufficient space on disk.");
+}
+
+}  // namespace lineprep
