@@ -1,0 +1,46 @@
+#include "lineprep/config_section.h"
+
+#include "common/console.h"
+#include "common/text.h"
+#include "lineprep/levels_reader.h"
+
+namespace lineprep {
+
+void moveConfig(State& state, LevelIndex& index, int a, int b) { index.exchangeSlots(state, a, b); }
+
+namespace {
+
+void placeConfig(State& state, LevelIndex& index, const std::string& line, int first, int slotWanted) {
+  const std::string name = normaliseConfigName(common::columns(line, first, 7));
+  const int slot = findConfig(state.configTable, name);
+  if (slot < 1 && !name.empty()) {
+    common::failWith("Configuration " + name + " is not found in transitions file." + common::kBell);
+  }
+  if (slot >= 1) moveConfig(state, index, slot, slotWanted);
+}
+
+}  // namespace
+
+void handleConfigSection(State& state, LevelIndex& index, common::TextReader& file, std::string& line) {
+  if (!common::containsText(line, "ENERGIES IN UNITS")) return;
+  // The table starts at the first line holding "---"; the end of the file
+  // before it leaves the section empty.
+  while (!common::containsText(line, "---")) {
+    if (file.atEnd()) {
+      line.clear();
+      return;
+    }
+    file.readLine(line);
+  }
+  int k = 0;
+  while (common::containsText(line, "---")) {
+    ++k;
+    if (k > 50) common::failWith(std::string("Too many configurations.") + common::kBell);
+    const int d = common::findText(line, "---");
+    placeConfig(state, index, line, d - 15, k);
+    placeConfig(state, index, line, d + 15, 101 - k);
+    file.readLine(line);
+  }
+}
+
+}  // namespace lineprep
