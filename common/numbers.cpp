@@ -59,6 +59,41 @@ struct Expansion {
   int exponent = 0;
 };
 
+// The common case: m * 2^shift (shift >= 0) or m * 5^k (k = -shift) fits
+// into 128 bits, so no big integer is needed.
+using Uint128 = unsigned __int128;
+
+bool fitsIn128(int shift) {
+  if (shift >= 0) return shift < 64;
+  return -shift <= 27;  // 5^27 < 2^63, so m * 5^27 < 2^127
+}
+
+std::string digitsOf128(uint64_t mantissa, int shift) {
+  Uint128 n = mantissa;
+  if (shift >= 0) {
+    n <<= shift;
+  } else {
+    uint64_t power = 1;
+    for (int k = -shift; k > 0; --k) power *= 5;
+    n *= power;
+  }
+  constexpr uint64_t kTen19 = 10000000000000000000ull;
+  const uint64_t high = static_cast<uint64_t>(n / kTen19);
+  uint64_t low = static_cast<uint64_t>(n % kTen19);
+  char text[40];
+  int at = 40;
+  if (high == 0) {
+    do {
+      text[--at] = static_cast<char>('0' + low % 10);
+      low /= 10;
+    } while (low != 0);
+  } else {
+    for (int i = 0; i < 19; ++i, low /= 10) text[--at] = static_cast<char>('0' + low % 10);
+    for (uint64_t h = high; h != 0; h /= 10) text[--at] = static_cast<char>('0' + h % 10);
+  }
+  return std::string(text + at, text + 40);
+}
+
 Expansion exactExpansion(long double value) {
   int binaryExponent = 0;
   const long double fraction = std::frexp(value, &binaryExponent);
@@ -67,6 +102,12 @@ Expansion exactExpansion(long double value) {
   while ((mantissa & 1u) == 0) {
     mantissa >>= 1;
     ++shift;
+  }
+  Expansion e;
+  if (fitsIn128(shift)) {
+    e.digits = digitsOf128(mantissa, shift);
+    e.exponent = static_cast<int>(e.digits.size()) - 1 + (shift < 0 ? shift : 0);
+    return e;
   }
   BigDecimal n = fromUint64(mantissa);
   int decimalShift = 0;
@@ -81,7 +122,6 @@ Expansion exactExpansion(long double value) {
     }
     decimalShift = shift;
   }
-  Expansion e;
   e.digits = toDigitString(n);
   e.exponent = static_cast<int>(e.digits.size()) - 1 + decimalShift;
   return e;
