@@ -1,1 +1,269 @@
-int main() { return 0; }
+// mixsurvey: lists in "topmix" the configuration pairs of ING11 whose
+// interaction is expected to shift them by more than 1000 cm-1, or whose
+// estimated ranges overlap, and then the configurations taking part.
+//
+// All energies are in 1000 cm-1. Configuration values of ING11 are whole
+// numbers with four implied decimals; CI values are read unscaled.
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "common/deck.h"
+#include "common/dosname.h"
+#include "common/faults.h"
+#include "common/ioerror.h"
+#include "common/numbers.h"
+#include "common/text.h"
+#include "common/textfile.h"
+
+namespace {
+
+using common::kBell;
+using common::RealClass;
+
+constexpr int kMaxConfigurations = 100;
+constexpr double kListGap = 0.00001;      // a smaller gap counts as an overlap
+constexpr double kShownDistance = 0.000001;  // smaller distances are not divided by
+constexpr double kNoDistance = 1000000.0;
+
+const std::string kRule(61, '-');
+
+struct Configuration {
+  std::string name;  // columns 7-15 of its line, blanks included
+  double eav = 0;
+  double width = 0;
+  bool marked = false;
+};
+
+common::TextReader ing11;
+common::TextWriter topmix;
+std::vector<Configuration> table;
+std::int64_t lineCounter = 0;
+bool firstCiSectionSeen = false;
+bool secondGroupStarted = false;
+
+std::string message(const char* text) { return std::string(text) + kBell; }
+
+// The output file is of no use after these failures: it is closed and erased.
+[[noreturn]] void failErasingOutput(const std::string& text) {
+  const std::string path = topmix.path();
+  topmix.close();
+  common::takeIoError();
+  common::eraseFile(path);
+  common::takeIoError();
+  ing11.close();
+  common::failWith(text);
+}
+
+// After these failures the output file keeps what was written to it.
+[[noreturn]] void failKeepingOutput(const std::string& text) {
+  topmix.close();
+  common::takeIoError();
+  ing11.close();
+  common::failWith(text);
+}
+
+// The two messages that carry a line number have the bell before it.
+[[noreturn]] void failAtLine(const char* text) {
+  failKeepingOutput(std::string(text) + kBell + common::formatInteger(lineCounter, 0));
+}
+
+void countLine() {
+  ++lineCounter;
+  common::setFaultLocation("mixsurvey, line " + common::formatInteger(lineCounter, 0));
+}
+
+void readLine(std::string& line) {
+  ing11.readLine(line);
+  if (common::takeIoError() != 0) failErasingOutput(message("Error reading ING11 file."));
+  countLine();
+}
+
+std::string fixed(double value) { return common::formatFixed(value, 6, 1, RealClass::Short); }
+
+// Reads the nine value columns starting at `start` as a real.
+double readValue(const std::string& line, int start) {
+  const common::RealParse parsed = common::deck::readDeckReal(line, start, start + 8);
+  if (!parsed.ok()) failAtLine("ING11 file format error in line ");
+  return static_cast<double>(parsed.value);
+}
+
+void handleConfiguration(std::string line) {
+  if (firstCiSectionSeen) secondGroupStarted = true;
+  const common::IntegerParse count = common::deck::readDeckInteger(line, 19, 20);
+  if (!count.ok()) failAtLine("IN19 file format error: wrong number of parameters in line ");
+  if (static_cast<int>(table.size()) + 1 > kMaxConfigurations) {
+    failKeepingOutput("Max. number of configurations (" + common::formatInteger(kMaxConfigurations, 0) +
+                      " is exceeded." + kBell);
+  }
+  Configuration entry;
+  entry.name = common::columns(line, 7, 9);
+  double largest = 0;
+  for (int i = 1; i <= count.value; ++i) {
+    if (common::deck::beginsContinuationLine(i)) readLine(line);
+    const common::deck::ParameterPlace place = common::deck::parameterPlace(i);
+    double value = common::shortResult(std::fabs(readValue(line, place.valueStart)) * 0.0001);
+    if (common::columnChar(line, place.flagColumn) == '1') value = common::shortResult(value / 2);
+    if (i == 1) {
+      entry.eav = value;
+    } else if (value > largest) {
+      largest = value;
+    }
+  }
+  entry.width = largest;
+  table.push_back(entry);
+}
+
+// The first entry, in table order, whose name equals `name` exactly.
+Configuration* findConfiguration(const std::string& name) {
+  for (Configuration& entry : table) {
+    if (entry.name == name) return &entry;
+  }
+  return nullptr;
+}
+
+[[noreturn]] void missingName(const std::string& ciLine, const std::string& name) {
+  topmix.writeLine(ciLine);
+  topmix.writeLine(name + ".");
+  topmix.writeLine();
+  for (const Configuration& entry : table) topmix.writeLine(entry.name);
+  common::takeIoError();
+  failKeepingOutput(std::string("Conf. name is not found in") + (secondGroupStarted ? " second" : "") +
+                    " CI section of ING11." + kBell);
+}
+
+// The Sav or Smax column: the expected shift maxCI^2/distance, or "?" where
+// the interaction exceeds the distance.
+std::string shiftColumn(double maxCI, double distance) {
+  const double x = distance > kShownDistance ? common::shortDivide(maxCI, distance) : kNoDistance;
+  if (x > 1.0) return "   ?  ";
+  return fixed(common::shortResult(maxCI * x));
+}
+
+void handleCi(std::string line) {
+  if (!firstCiSectionSeen && !secondGroupStarted) {
+    firstCiSectionSeen = true;
+  } else if (firstCiSectionSeen && secondGroupStarted) {
+    firstCiSectionSeen = false;
+    topmix.writeLine();
+    if (common::takeIoError() != 0) failErasingOutput(message("Error writing output file."));
+  }
+
+  const std::string firstName = common::columns(line, 1, 9);
+  Configuration* first = findConfiguration(firstName);
+  if (first == nullptr) missingName(line, firstName);
+  const std::string secondName = common::columns(line, 11, 9);
+  Configuration* second = findConfiguration(secondName);
+  if (second == nullptr) missingName(line, secondName);
+
+  // The count is a character code: anything below "1" gives no parameters.
+  const int count = static_cast<unsigned char>(common::columnChar(line, 20)) - '0';
+  double maxCI = 0;
+  for (int i = 1; i <= count; ++i) {
+    if (i == 6) readLine(line);
+    const int start = i <= 5 ? common::deck::firstLineFieldStart(i) : common::deck::continuationFieldStart(i - 5);
+    const double value = std::fabs(readValue(line, start));
+    if (value > maxCI) maxCI = value;
+  }
+
+  double eav1 = first->eav, width1 = first->width;
+  double eav2 = second->eav, width2 = second->width;
+  if (eav2 < eav1) {
+    std::swap(eav1, eav2);
+    std::swap(width1, width2);
+  }
+  const double emax1 = common::shortResult(eav1 + width1);
+  const double emin2 = common::shortResult(eav2 - width2);
+  double gap = common::shortResult(emin2 - emax1);
+  const double dEav = std::fabs(common::shortResult(eav1 - eav2));
+  if (gap < 0) gap = 0;
+
+  const bool listed =
+      gap < kListGap || common::shortDivide(common::shortResult(maxCI * maxCI), gap) > 1.0;
+  if (!listed) return;
+
+  first->marked = true;
+  second->marked = true;
+  // The widths follow the order of the names on the CI line.
+  std::string secondWidth = common::trimLeadingBlanks(fixed(second->width));
+  if (secondWidth.size() < 6) secondWidth.resize(6, ' ');
+  std::string row = first->name + "-" + second->name;
+  row += "|" + fixed(maxCI);
+  row += "|" + fixed(dEav);
+  row += "|" + fixed(first->width);
+  row += "/" + secondWidth;
+  row += "|" + shiftColumn(maxCI, dEav) + "|";
+  row += shiftColumn(maxCI, gap);
+  topmix.writeLine(row);
+  if (common::takeIoError() != 0) common::failWith(message("Error writing to output file."));
+}
+
+void writeHeader() {
+  static const char* const kHeader[] = {
+      "maxCI = max. configuration interaction integral;",
+      "dEav  = Eav2-Eav1 = distance between average energies, Eav2>Eav1;",
+      "Widths= estimated configuration widths;",
+      "Sav, Smax =  expected shifts:",
+      "    Sav = maxCI^2/dEav;",
+      "    Smax = maxCI^2/(Emin2-Emax1), if Emin2>Emax1.",
+      "All values are in units of 1000 cm-1.",
+  };
+  for (const char* line : kHeader) topmix.writeLine(line);
+  topmix.writeLine(kRule);
+  topmix.writeLine("  Configurations   | maxCI| dEav |    Widths   |  Sav | Smax ");
+  topmix.writeLine(kRule);
+  if (common::takeIoError() != 0) failErasingOutput(message("Error writing output file."));
+}
+
+void writeClosingPart() {
+  const std::string listError = message("Error writing to output file TOPMIX.");
+  topmix.writeLine(kRule);
+  topmix.writeLine("List of highly interacting configurations:");
+  if (common::takeIoError() != 0) common::failWith(listError);
+  long long marked = 0;
+  for (const Configuration& entry : table) {
+    if (!entry.marked) continue;
+    topmix.writeLine(entry.name);
+    if (common::takeIoError() != 0) common::failWith(listError);
+    ++marked;
+  }
+  topmix.writeLine("(" + common::formatInteger(marked, 0) + " of total " +
+                   common::formatInteger(static_cast<long long>(table.size()), 0) + ").");
+  if (common::takeIoError() != 0) common::failWith(listError);
+  topmix.close();
+  if (common::takeIoError() != 0) common::failWith(message("Error closing output file TOPMIX."));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  common::initConsole(argc, argv, common::InterruptStyle::Silent);
+  common::setFaultLocation("mixsurvey");
+
+  ing11.open(common::fixedName("ing11"));
+  if (common::takeIoError() != 0) common::failWith(message("Can not open ING11 file."));
+  topmix.create(common::fixedName("topmix"));
+  if (common::takeIoError() != 0) common::failWith(message("Can not create output file TOPMIX."));
+  table.clear();
+  writeHeader();
+
+  std::string line;
+  while (!ing11.atEnd()) {
+    readLine(line);
+    if (common::deck::isUnmarkedConfigurationLine(line)) {
+      handleConfiguration(line);
+    } else if (line.size() >= 10 && line[9] == '-') {
+      handleCi(line);
+    }
+  }
+  // A read failure makes atEnd() true; it must not pass for the end of the deck.
+  if (common::takeIoError() != 0) failErasingOutput(message("Error reading ING11 file."));
+
+  common::setFaultLocation("mixsurvey");
+  writeClosingPart();
+  common::consoleWriteLine("Ok. Results are saved in the TOPMIX file.");
+  ing11.close();
+  common::endRun(0);
+}

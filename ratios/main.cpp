@@ -1,1 +1,174 @@
-int main() { return 0; }
+// ratios: sets the parameter values of PARVALS beside those of ING11.HF and
+// writes, parameter by parameter, their ratio to "ratios." (laid out like
+// the parameter lines of the deck) and "ratios1." (one number a line).
+// With "D" or "d" in the first argument, Eav is compared by difference.
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "common/console.h"
+#include "common/deck.h"
+#include "common/dosname.h"
+#include "common/faults.h"
+#include "common/ioerror.h"
+#include "common/numbers.h"
+#include "common/text.h"
+#include "common/textfile.h"
+
+namespace {
+
+using common::kBell;
+using common::RealClass;
+
+constexpr double kNoReference = 0.00001;  // smaller HF values are not divided by
+
+common::TextReader hf;
+common::TextReader parvals;
+common::TextWriter ratios;
+common::TextWriter ratios1;
+std::string hfLine;
+std::string parvalsLine;
+std::int64_t hfLineNumber = 0;
+
+[[noreturn]] void fail(const char* text) { common::failWith(std::string(text) + kBell); }
+
+void check(const char* failure) {
+  if (common::takeIoError() != 0) fail(failure);
+}
+
+void readHfLine() {
+  hf.readLine(hfLine);
+  check("Error reading ING11.HF file.");
+  ++hfLineNumber;
+  common::setFaultLocation("ratios, ING11.HF line " + common::formatInteger(hfLineNumber, 0));
+}
+
+void readParvalsLine() {
+  parvals.readLine(parvalsLine);
+  check("Error reading PARVALS file.");
+}
+
+// Reads PARVALS up to a header line or its end; true when a header was found.
+bool seekParvalsHeader() {
+  while (!parvals.atEnd()) {
+    readParvalsLine();
+    if (common::deck::isParvalsHeader(parvalsLine)) return true;
+  }
+  check("Error reading PARVALS file.");
+  return false;
+}
+
+// The line after a header pairs with the current ING11.HF line.
+void readLineAfterHeader() {
+  readParvalsLine();
+  if (parvals.atEnd()) fail("Unexpected end of PARVALS file.");
+}
+
+std::string fixed(double value, int width) { return common::formatFixed(value, width, 4, RealClass::Short); }
+
+void endRatiosLine() {
+  ratios.writeLine();
+  check("Error writing RATIOS file.");
+}
+
+void handleRecord(bool differenceOption) {
+  ratios.write(common::columns(hfLine, 1, 18) + "  ");
+  check("Error writing RATIOS file.");
+  const bool ci = common::columnChar(hfLine, 10) == '-';
+  const common::IntegerParse count =
+      ci ? common::deck::readDeckInteger(hfLine, 20, 20) : common::deck::readDeckInteger(hfLine, 19, 20);
+  if (!count.ok()) fail("ING11.HF file format error.");
+
+  int remaining = count.value;
+  int k = 0;
+  int hfStart = 21;
+  int parvalsColumn = ci ? 20 : 21;
+  bool continuation = false;
+  while (k < remaining) {
+    if ((!continuation && k > 4) || (continuation && k > 6)) {
+      hfStart = parvalsColumn = 1;
+      continuation = true;
+      remaining -= k;
+      k = 0;
+      readHfLine();
+      readParvalsLine();
+      endRatiosLine();
+    }
+    const common::RealParse hfParsed = common::deck::readDeckReal(hfLine, 10 * k + hfStart, 10 * k + hfStart + 8);
+    double hfValue = hfParsed.ok() ? static_cast<double>(hfParsed.value) : 0.0;
+    if (!ci) hfValue = common::shortResult(hfValue * 0.0001);
+
+    const bool firstLine = !continuation;
+    const int width = (!ci && firstLine && k == 1) ? 9 : 10;
+    const double parvalsValue = common::deck::readParvalsValue(parvalsLine, parvalsColumn, width);
+    parvalsColumn += width;
+
+    if (differenceOption && !ci && firstLine && k == 0) {
+      const std::string difference = fixed(common::shortResult(parvalsValue - hfValue), 10);
+      ratios.write(difference);
+      ratios1.writeLine(difference);
+    } else if (std::fabs(hfValue) < kNoReference) {
+      ratios.write("         -");
+      ratios1.writeLine("A" + fixed(parvalsValue, 9));
+    } else {
+      const std::string ratio = fixed(common::shortDivide(parvalsValue, hfValue), 10);
+      ratios.write(ratio);
+      ratios1.writeLine(ratio);
+    }
+    check("Error writing output files.");
+    ++k;
+  }
+
+  readHfLine();
+  readParvalsLine();
+  // An empty PARVALS line ends its block; the next block pairs with the
+  // deck's next group. Without a further header the walk goes on with
+  // whatever reading past the end yields.
+  if (parvalsLine.empty() && seekParvalsHeader()) readLineAfterHeader();
+  endRatiosLine();
+}
+
+bool isRecordLine() {
+  return common::deck::isParameterLine(hfLine) && common::columnChar(hfLine, 60) != '/' && !hf.atEnd();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  common::initConsole(argc, argv, common::InterruptStyle::Silent);
+  common::setFaultLocation("ratios");
+  const std::string option = common::commandArgument(1);
+  const bool differenceOption = common::containsText(option, "D") || common::containsText(option, "d");
+
+  hf.open(common::fixedName("ing11.hf"));
+  check("Error opening ING11.HF file.");
+  parvals.open(common::fixedName("parvals."));
+  check("Error opening PARVALS file.");
+  ratios.create(common::fixedName("ratios."));
+  check("Error creating RATIOS file.");
+  ratios1.create(common::fixedName("ratios1."));
+  check("Error creating RATIOS1 file.");
+
+  bool found = false;
+  while (!found && !hf.atEnd()) {
+    readHfLine();
+    found = common::deck::isParameterLine(hfLine);
+  }
+  check("Error reading ING11.HF file.");
+  if (!found || hf.atEnd()) fail("Unexpected end of ING11.HF file.");
+
+  seekParvalsHeader();
+  readLineAfterHeader();
+
+  while (isRecordLine()) handleRecord(differenceOption);
+  // A read failure makes atEnd() true; it must not pass for the last line.
+  check("Error reading ING11.HF file.");
+
+  hf.close();
+  parvals.close();
+  ratios.close();
+  ratios1.close();
+  check("Error closing output file.");
+  common::consoleWriteLine("Ratios calculated.");
+  common::endRun(0);
+}
