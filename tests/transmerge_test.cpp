@@ -1,0 +1,454 @@
+// transmerge end to end: the merge in both naming modes, the levels table
+// rules, every message, the prompts, the in-place merge and the round trip.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+using harness::crlf;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// One half of a combined levels table line, in the CONF-J-E layout: number
+// in 1-5, energy in 6-17, J in 18-21, a blank, the designation from 23.
+std::string side(const std::string& number, const std::string& energy, const std::string& j,
+                 const std::string& designation) {
+  EXPECT_EQ(number.size(), 5u);
+  EXPECT_EQ(energy.size(), 12u);
+  EXPECT_EQ(j.size(), 4u);
+  return number + energy + j + " " + designation;
+}
+
+// New side in columns 1-33, old side from column 41.
+std::string tableLine(const std::string& newSide, const std::string& oldSide) {
+  std::string line = newSide;
+  line.resize(40, ' ');
+  return line + oldSide;
+}
+
+std::string lines(const std::vector<std::string>& items) {
+  std::string text;
+  for (const auto& item : items) text += item + "\n";
+  return crlf(text);
+}
+
+const std::string kZeroClass = "     0        .000       .000     0   ";
+
+// ---- The main fixture: names mode ----
+// old 1 = new 1, old 2 = new 2, old 7 = new 3, old 3 = new 4, old 4 = new 5,
+// old 5 has no new number. Table order is not new-number order.
+const std::string kTable = lines({
+    tableLine(side("    3", "   20000.500", " 2.5", "3d24s a4F  "), side("    7", "   20010.000", " 2.5", "3d24s a4F  ")),
+    tableLine(side("    1", "       0.000", " 0.5", "3d4s2 a2D  "), side("    1", "       0.000", " 0.5", "3d4s2 a2D  ")),
+    tableLine(side("    5", "   31000.000", "10.5", "3d24p z4D  "), side("    4", "   31005.000", "10.5", "3d24p z4D  ")),
+    tableLine(side("     ", "    5000.000", " 1.5", "3d4s2 b2D  "), side("    5", "    5000.000", " 1.5", "3d4s2 b2D  ")),
+    tableLine(side("    2", "    1500.250", " 1.5", "3d4s2 a2D  "), side("    2", "    1510.000", " 1.5", "3d4s2 a2D  ")),
+    tableLine(side("    4", "   20000.500", " 3.5", "3d24s b4F  "), side("    3", "   20010.000", " 3.5", "3d24s b4F  ")),
+});
+
+// NEW file in the new numbering; under level 5 the lower levels 4 and 3
+// have equal energies and 4 comes first.
+const std::string kNew = lines({
+    "$    1    J= 0.5  3d4s2 a2D          0.000   ",
+    "$    2    J= 1.5  3d4s2 a2D       1500.250   ",
+    "+    1    25       0.000          0.000" + kZeroClass,
+    "$    3    J= 2.5  3d24s a4F      20000.500   ",
+    "+    1    90       0.000      20000.500" + kZeroClass,
+    "+    2    40    1500.250      18500.250" + kZeroClass,
+    "$    4    J= 3.5  3d24s b4F      20000.500   ",
+    "+    1    10       0.000      20000.500" + kZeroClass,
+    "",
+    "$    5    J=10.5  3d24p z4D      31000.000   ",
+    "+    4    55   20000.500      11000.500" + kZeroClass,
+    "+    1    12       0.000      31000.000" + kZeroClass,
+    "+    3    70   20000.500      11000.500" + kZeroClass,
+    "+    2    33    1500.250      29500.750" + kZeroClass,
+});
+
+// OLD file in the old numbering.
+const std::string kOld = lines({
+    "$    1    J= 0.5  3d4s2 a2D          0.000 * ",  // 45 characters, marked
+    // 1 -> 2 is not in NEW and "0.5" begins with 0: dropped
+    "+    2     0    1510.000 *        0.000     3         0.5       .000     0   ",
+    "$    2    J= 1.5  3d4s2 a2D       1510.000 ",  // 43 characters: not marked
+    "+    1    25       0.000 *        0.000    17      12.500       .000     4   ",
+    "$    7    J= 2.5  3d24s a4F      20010.000 *",  // 44 characters, marked
+    "+    1    90       0.000 *        0.000" + kZeroClass,
+    "+    2    40    1510.000          0.000     5       0.500       .000     2   ",
+    "$    3    J= 3.5  3d24s b4F      20010.000   ",
+    // 4 -> 2 is not in NEW but classified: added with strength 0
+    "*    2     0    1510.000          0.000    21      13.125       .000     3   ",
+    "+    1    10       0.000 *        0.000     9        .000       .000     0   ",
+    // 4 -> 3 is not in NEW and ".000" is no classification: dropped, its
+    // unreadable number fields are never read
+    "+    7     0   20010.000 *        0.000   abc        .000       .000   xyz   ",
+    "$    4    J=10.5  3d24p z4D      31005.000 * ",
+    // added under new 5, but old 5 has no new number: never written
+    "+    5     0    5000.000          0.000    11       7.000       .000     1   ",
+    "+    3    55   20010.000          0.000     8       3.250       .000     6   ",
+    "+    3    55   20010.000          0.000     8       4.750       .000     6   ",  // overwrites
+});
+
+const std::string kMerged = lines({
+    "$    1    J= 0.5  3d4s2 a2D          0.000 * ",
+    "$    2    J= 1.5  3d4s2 a2D       1500.250   ",
+    "+    1    25       0.000 *         .000    17      12.500       .000     4   ",
+    "$    3    J= 2.5  3d24s a4F      20000.500 * ",
+    "+    2    40    1500.250           .000     5       0.500       .000     2   ",
+    "+    1    90       0.000 *         .000     0       0.000       .000     0   ",
+    "$    4    J= 3.5  3d24s b4F      20000.500   ",
+    "+    2     0    1500.250           .000    21      13.125       .000     3   ",
+    "+    1    10       0.000 *         .000     9       0.000       .000     0   ",
+    "$    5    J=10.5  3d24p z4D      31000.000 * ",
+    "+    4    55   20000.500           .000     8       4.750       .000     6   ",
+    "+    3    70   20000.500 *         .000     0       0.000       .000     0   ",
+    "+    2    33    1500.250           .000     0       0.000       .000     0   ",
+    "+    1    12       0.000 *         .000     0       0.000       .000     0   ",
+});
+
+const std::string kStages =
+    "Reading levels data...\ndone.\n"
+    "Reading NEW TRANS file...\ndone.\n"
+    "Reading OLD TRANS file...\ndone.\n"
+    "Sorting levels...done.\n"
+    "Writing to the output files...done.\n"
+    "Ok.\n";
+
+const char* const kNamingPrompt = "Configurations naming: 0 for numbers, 1 for names [0/1]: ";
+
+harness::Files mainFiles() { return {{"new.dat", kNew}, {"old.dat", kOld}, {"table", kTable}}; }
+
+TEST(TransmergeMerge, NamesModeCarriesClassificationsAndMarks) {
+  const auto result = harness::run({"transmerge", {"new.dat", "old.dat", "out.dat", "table", "1"}, "", mainFiles()});
+  EXPECT_EQ(result.output, kStages);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.files.at("out.dat"), kMerged);
+  EXPECT_EQ(result.files.at("new.dat"), kNew);
+  EXPECT_EQ(result.files.at("old.dat"), kOld);
+}
+
+TEST(TransmergeMerge, FifthArgumentTwoAlsoSelectsNames) {
+  const auto result = harness::run({"transmerge", {"new.dat", "old.dat", "out.dat", "table", "2"}, "", mainFiles()});
+  EXPECT_EQ(result.output, kStages);
+  EXPECT_EQ(result.files.at("out.dat"), kMerged);
+}
+
+TEST(TransmergeMerge, NumbersModeFromThePromptIgnoringOtherKeys) {
+  // Numbers mode: name in 23-25, term in 27-28 and 31-33.
+  const std::string table = lines({
+      tableLine(side("    1", "       0.000", " 0.5", "-1 (AB) CDE"), side("    1", "       0.000", " 0.5", "-1 (AB) CDE")),
+      tableLine(side("    3", "    9000.125", " 2.0", "2  (KL) MNO"), side("    2", "    9001.000", " 2.0", "2  (KL) MNO")),
+      tableLine(side("    2", "    1200.000", " 1.5", "-1 (FG) HIJ"), side("    3", "    1201.000", " 1.5", "-1 (FG) HIJ")),
+  });
+  const std::string newTrans = lines({
+      "$    1    J= 0.5  -1 (AB) CDE        0.000   ",
+      "$    2    J= 1.5  -1 (FG) HIJ     1200.000   ",
+      "+    1     5       0.000          0.000" + kZeroClass,
+      "$    3    J= 2.0  2  (KL) MNO     9000.125   ",
+      "+    1     7       0.000          0.000" + kZeroClass,
+      "+    2     8    1200.000          0.000" + kZeroClass,
+  });
+  const std::string oldTrans = lines({
+      "$    1    J= 0.5  -1 (AB) CDE        0.000 * ",
+      "$    3    J= 1.5  -1 (FG) HIJ     1201.000   ",
+      "+    1     5       0.000 *        0.000     4       1.500       .000     2   ",
+      "$    2    J= 2.0  2  (KL) MNO     9001.000   ",
+      "+    3     8    1201.000          0.000    12      -3.500       .000     1   ",
+  });
+  const auto result = harness::run({"transmerge",
+                                    {"new.dat", "old.dat", "out.dat", "table", "0"},
+                                    "a2\r 0",
+                                    {{"new.dat", newTrans}, {"old.dat", oldTrans}, {"table", table}}});
+  EXPECT_EQ(result.output, std::string(kNamingPrompt) + "0\n" + kStages);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.files.at("out.dat"), lines({
+                                            "$    1    J= 0.5  -1 (AB) CDE        0.000 * ",
+                                            "$    2    J= 1.5  -1 (FG) HIJ     1200.000   ",
+                                            "+    1     5       0.000 *         .000     4       1.500       .000     2   ",
+                                            "$    3    J= 2.0  2  (KL) MNO     9000.125   ",
+                                            "+    2     8    1200.000           .000    12      -3.500       .000     1   ",
+                                            "+    1     7       0.000 *         .000     0       0.000       .000     0   ",
+                                        }));
+}
+
+TEST(TransmergeMerge, MergesInPlaceWhenTheOutputIsTheNewFile) {
+  harness::Files files = mainFiles();
+  files["trans.dat"] = kNew;
+  files.erase("new.dat");
+  const auto result = harness::run({"transmerge", {"trans.dat", "old.dat", "trans.dat", "table", "1"}, "", files});
+  EXPECT_EQ(result.output, kStages);
+  EXPECT_EQ(result.files.at("trans.dat"), kMerged);
+}
+
+TEST(TransmergeMerge, RoundTripThroughTheOutputGivesTheSameFile) {
+  const auto first = harness::run({"transmerge", {"new.dat", "old.dat", "out.dat", "table", "1"}, "", mainFiles()});
+  ASSERT_EQ(first.files.at("out.dat"), kMerged);
+  // Every level keeps its new number on the old side.
+  const std::string identity = lines({
+      tableLine(side("    1", "       0.000", " 0.5", "3d4s2 a2D  "), side("    1", "       0.000", " 0.5", "3d4s2 a2D  ")),
+      tableLine(side("    2", "    1500.250", " 1.5", "3d4s2 a2D  "), side("    2", "    1500.250", " 1.5", "3d4s2 a2D  ")),
+      tableLine(side("    3", "   20000.500", " 2.5", "3d24s a4F  "), side("    3", "   20000.500", " 2.5", "3d24s a4F  ")),
+      tableLine(side("    4", "   20000.500", " 3.5", "3d24s b4F  "), side("    4", "   20000.500", " 3.5", "3d24s b4F  ")),
+      tableLine(side("    5", "   31000.000", "10.5", "3d24p z4D  "), side("    5", "   31000.000", "10.5", "3d24p z4D  ")),
+  });
+  const auto second = harness::run({"transmerge",
+                                    {"new.dat", "first.dat", "second.dat", "identity", "1"},
+                                    "",
+                                    {{"new.dat", kNew}, {"first.dat", kMerged}, {"identity", identity}}});
+  EXPECT_EQ(second.output, kStages);
+  EXPECT_EQ(second.files.at("second.dat"), kMerged);
+}
+
+// ---- The levels table ----
+
+TEST(TransmergeTable, NamesAreExactAndTakenFromTheOldSideWhenBlank) {
+  const std::string table = lines({
+      // name "1    " with term "a2D  "
+      tableLine(side("    1", "       0.000", " 0.5", "1     a2D  "), side("    1", "       0.000", " 0.5", "")),
+      // ends in column 23: name "1" alone, a different name; term all blanks
+      side("    2", "     100.000", " 1.5", "1"),
+      // new side blank: the name comes from columns 63-67
+      tableLine(side("    3", "     200.000", " 2.5", "      b4F  "), side("    3", "     200.000", " 2.5", "3d5  ")),
+      // blank on both sides but reaching column 63: a blank name
+      tableLine(side("    4", "     300.000", " 3.5", "      c4F  "), side("    4", "     300.000", " 3.5", "     ")),
+      // ends inside the term: the missing term characters are blanks
+      side("    5", "     400.000", " 0.0", "3d6   d2"),
+      // the same new number again: the lookup takes the first in table order
+      tableLine(side("    2", "     900.000", " 4.5", "9z    q1S  "), side("    9", "     900.000", " 4.5", "")),
+  });
+  const std::string newTrans = lines({
+      "$    1",
+      "$    2",
+      "+    1     3",
+      "$    3",
+      "$    4",
+      "$    5",
+  });
+  const auto result = harness::run({"transmerge",
+                                    {"new.dat", "old.dat", "out.dat", "table", "1"},
+                                    "",
+                                    {{"new.dat", newTrans}, {"old.dat", ""}, {"table", table}}});
+  EXPECT_EQ(result.output, kStages);
+  EXPECT_EQ(result.files.at("out.dat"), lines({
+                                            "$    1    J= 0.5  1     a2D          0.000   ",
+                                            "$    2    J= 1.5      1            100.000   ",
+                                            "+    1     3       0.000           .000     0       0.000       .000     0   ",
+                                            "$    2    J= 4.5  9z    q1S        900.000   ",
+                                            "$    3    J= 2.5  3d5   b4F        200.000   ",
+                                            "$    4    J= 3.5        c4F        300.000   ",
+                                            "$    5    J= 0.0  3d6   d2         400.000   ",
+                                        }));
+}
+
+TEST(TransmergeTable, MoreThan256NamesStayDistinct) {
+  std::string table;
+  std::string newTrans;
+  for (int i = 1; i <= 300; ++i) {
+    char number[6];
+    char name[6];
+    std::snprintf(number, sizeof number, "%5d", i);
+    std::snprintf(name, sizeof name, "c%04d", i);
+    table += side(number, "       1.000", " 0.5", std::string(name) + " 2S   ") + "\n";
+    newTrans += std::string("$") + number + "\n";
+  }
+  const auto result = harness::run({"transmerge",
+                                    {"new.dat", "old.dat", "out.dat", "table", "1"},
+                                    "",
+                                    {{"new.dat", crlf(newTrans)}, {"old.dat", ""}, {"table", crlf(table)}}});
+  EXPECT_EQ(result.output, kStages);
+  const std::string& out = result.files.at("out.dat");
+  const std::size_t lineLength = 47;  // 45 characters and CR LF
+  ASSERT_EQ(out.size(), 300 * lineLength);
+  EXPECT_EQ(out.substr(0, lineLength), crlf("$    1    J= 0.5  c0001 2S           1.000   \n"));
+  EXPECT_EQ(out.substr(256 * lineLength, lineLength), crlf("$  257    J= 0.5  c0257 2S           1.000   \n"));
+  EXPECT_EQ(out.substr(299 * lineLength, lineLength), crlf("$  300    J= 0.5  c0300 2S           1.000   \n"));
+}
+
+// ---- Messages ----
+
+struct FailureCase {
+  const char* name;
+  std::string table;
+  std::string newTrans;
+  std::string oldTrans;
+  std::string output;  // console text
+};
+
+const std::string kTwoLevels = lines({
+    tableLine(side("    1", "       0.000", " 0.5", "3d4s2 a2D  "), side("    1", "       0.000", " 0.5", "3d4s2 a2D  ")),
+    tableLine(side("    2", "    1500.250", " 1.5", "3d4s2 a2D  "), side("    2", "    1510.000", " 1.5", "3d4s2 a2D  ")),
+});
+const std::string kNewTwo = lines({"$    1", "$    2", "+    1    25"});
+const std::string kOldTwo = lines({"$    1", "$    2", "+    1    25       0.000          0.000" + kZeroClass});
+
+const std::string kTableFails = "Reading levels data...\n";
+const std::string kNewFails = "Reading levels data...\ndone.\nReading NEW TRANS file...\n";
+const std::string kOldFails = kNewFails + "done.\nReading OLD TRANS file...\n";
+
+class TransmergeFailure : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(TransmergeFailure, StopsWithItsMessageAndLeavesTheOutputEmpty) {
+  const FailureCase& c = GetParam();
+  const auto result =
+      harness::run({"transmerge",
+                    {"new.dat", "old.dat", "out.dat", "table", "1"},
+                    "",
+                    {{"new.dat", c.newTrans}, {"old.dat", c.oldTrans}, {"table", c.table}}});
+  EXPECT_EQ(result.output, c.output);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.files.at("out.dat"), "");
+}
+
+const char* const kEmptyName = "Error: empty configuration name is found in levels file.\a\n";
+const char* const kTableSyntax = "Syntax error in the input file\a\n";
+const char* const kNewSyntax = "Syntax error in NEW TRANS file.\a\n";
+const char* const kOldSyntax = "Syntax error in OLD TRANS file.\a\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, TransmergeFailure,
+    testing::Values(
+        FailureCase{"EmptyTableLine", kTwoLevels + "\r\n", kNewTwo, kOldTwo, kTableFails + kEmptyName},
+        FailureCase{"LineEndsBeforeTheName", lines({"    1       0.000 0.5 "}), kNewTwo, kOldTwo,
+                    kTableFails + kEmptyName},
+        FailureCase{"NamelessAndMalformed", lines({"    x       0.000 0.5"}), kNewTwo, kOldTwo,
+                    kTableFails + kEmptyName},
+        FailureCase{"BadNewNumber", lines({side("   1x", "       0.000", " 0.5", "3d4s2 a2D  ")}), kNewTwo, kOldTwo,
+                    kTableFails + kTableSyntax},
+        FailureCase{"BadOldNumber",
+                    lines({tableLine(side("    1", "       0.000", " 0.5", "3d4s2 a2D  "),
+                                     side("  1 2", "       0.000", " 0.5", "3d4s2 a2D  "))}),
+                    kNewTwo, kOldTwo, kTableFails + kTableSyntax},
+        FailureCase{"LeftAlignedEnergy", lines({side("    1", "0.000       ", " 0.5", "3d4s2 a2D  ")}), kNewTwo,
+                    kOldTwo, kTableFails + kTableSyntax},
+        FailureCase{"BadJ", lines({side("    1", "       0.000", " 0,5", "3d4s2 a2D  ")}), kNewTwo, kOldTwo,
+                    kTableFails + kTableSyntax},
+        FailureCase{"NewLevelNumberUnreadable", kTwoLevels, lines({"$    1", "$   x2"}), kOldTwo,
+                    kNewFails + kNewSyntax},
+        FailureCase{"NewBlankLine", kTwoLevels, lines({"$    1", "   "}), kOldTwo, kNewFails + kNewSyntax},
+        FailureCase{"NewStrengthUnreadable", kTwoLevels, lines({"$    2", "+    1   2 5"}), kOldTwo,
+                    kNewFails + kNewSyntax},
+        FailureCase{"NewTransitionBeforeAnyLevel", kTwoLevels, lines({"+    1    25", "$    2"}), kOldTwo,
+                    kNewFails + kNewSyntax},
+        FailureCase{"NewLevelUnknown", kTwoLevels, lines({"$    1", "$   12"}), kOldTwo,
+                    kNewFails + "Level No 12 in NEW TRANS file is not found.\a\n"},
+        FailureCase{"NewLowerLevelUnknown", kTwoLevels, lines({"$    2", "+   -3   2x5"}), kOldTwo,
+                    kNewFails + "Level No -3 in NEW TRANS file is not found.\a\n"},
+        FailureCase{"OldLevelNumberUnreadable", kTwoLevels, kNewTwo, lines({"$    1", "$    "}),
+                    kOldFails + kOldSyntax},
+        FailureCase{"OldTransitionBeforeAnyLevel", kTwoLevels, kNewTwo,
+                    lines({"+    1    25       0.000          0.000" + kZeroClass, "$    2"}), kOldFails + kOldSyntax},
+        FailureCase{"OldLevelUnknown", kTwoLevels, kNewTwo, lines({"$    1", "$ 3000"}),
+                    kOldFails + "Level No 3000 in OLD TRANS file is not found.\a\n"},
+        FailureCase{"OldLowerLevelUnknown", kTwoLevels, kNewTwo, lines({"$    2", "+    7"}),
+                    kOldFails + "Level No 7 in OLD TRANS file is not found.\a\n"},
+        // a pair that NEW has needs all three fields readable
+        FailureCase{"OldFieldsMissing", kTwoLevels, kNewTwo, lines({"$    2", "+    1    25"}), kOldFails + kOldSyntax},
+        FailureCase{"OldNumberFieldUnreadable", kTwoLevels, kNewTwo,
+                    lines({"$    2", "+    1    25       0.000          0.000     0        .000       .000    2a   "}),
+                    kOldFails + kOldSyntax},
+        // classified in OLD only: added, then its fields must read
+        FailureCase{"OldAddedFieldsUnreadable", kTwoLevels, lines({"$    1", "$    2"}),
+                    lines({"$    2", "+    1     0       0.000          0.000    1.      12.500       .000     0   "}),
+                    kOldFails + kOldSyntax},
+        FailureCase{"NoLevels", "", "", "", kOldFails + "done.\nNo levels found.\a\n"}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST(TransmergeFailureOutput, CloseFailureEndsTheOpenLineFirst) {
+  const auto result = harness::run({"transmerge",
+                                    {"new.dat", "old.dat", "out.dat", "table", "1"},
+                                    "",
+                                    mainFiles(),
+                                    [](const fs::path& dir) { fs::create_symlink("/dev/full", dir / "out.dat"); }});
+  EXPECT_EQ(result.output,
+            "Reading levels data...\ndone.\n"
+            "Reading NEW TRANS file...\ndone.\n"
+            "Reading OLD TRANS file...\ndone.\n"
+            "Sorting levels...done.\n"
+            "Writing to the output files...\n"
+            "Error closing TRANS output file.\a\n");
+  EXPECT_EQ(result.exitCode, 1);
+}
+
+// ---- Inputs and prompts ----
+
+const char* const kNewPrompt = "NEW TRANS file name: ";
+const char* const kOldPrompt = "OLD TRANS file name: ";
+const char* const kOutPrompt = "TRANS output file name: ";
+const char* const kTablePrompt = "Combined levels table file name: ";
+
+struct PromptCase {
+  const char* name;
+  std::string input;
+  std::string output;
+  bool outputCreated;
+};
+
+class TransmergePrompts : public testing::TestWithParam<PromptCase> {};
+
+TEST_P(TransmergePrompts, AnEmptyAnswerEndsTheRunAtOnce) {
+  const PromptCase& c = GetParam();
+  const auto result = harness::run({"transmerge", {}, c.input, mainFiles()});
+  EXPECT_EQ(result.output, c.output);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.files.count("out.dat"), c.outputCreated ? 1u : 0u);
+  if (c.outputCreated) EXPECT_EQ(result.files.at("out.dat"), "");
+  EXPECT_EQ(result.files.size(), c.outputCreated ? 4u : 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachPrompt, TransmergePrompts,
+    testing::Values(PromptCase{"AtNew", "\n", kNewPrompt, false},
+                    PromptCase{"AtEndOfInput", "", kNewPrompt, false},
+                    PromptCase{"AtOld", "new.dat\n", std::string(kNewPrompt) + kOldPrompt, false},
+                    PromptCase{"AtOutput", "new.dat\nold.dat\n", std::string(kNewPrompt) + kOldPrompt + kOutPrompt,
+                               false},
+                    PromptCase{"AtTable", "new.dat\nold.dat\nout.dat\n",
+                               std::string(kNewPrompt) + kOldPrompt + kOutPrompt + kTablePrompt, true},
+                    // a refused name leads back to the same prompt
+                    PromptCase{"AfterARefusedName", "missing.dat\n\n", std::string(kNewPrompt) + kNewPrompt, false}),
+    [](const testing::TestParamInfo<PromptCase>& info) { return std::string(info.param.name); });
+
+TEST(TransmergeInputs, AllPromptsInOrderThenTheMerge) {
+  const auto result = harness::run({"transmerge", {}, "new.dat\r\nold.dat\nout.dat\ntable\n71", mainFiles()});
+  EXPECT_EQ(result.output, std::string(kNewPrompt) + kOldPrompt + kOutPrompt + kTablePrompt + kNamingPrompt + "1\n" +
+                               kStages);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.files.at("out.dat"), kMerged);
+}
+
+TEST(TransmergeInputs, RefusedArgumentsLeadSilentlyToTheirPrompts) {
+  const auto result = harness::run({"transmerge",
+                                    {"missing.dat", "old.dat", "subdir", "table", "1"},
+                                    "new.dat\nout.dat\n",
+                                    mainFiles(),
+                                    [](const fs::path& dir) { fs::create_directory(dir / "subdir"); }});
+  EXPECT_EQ(result.output, std::string(kNewPrompt) + kOutPrompt + kStages);
+  EXPECT_EQ(result.files.at("out.dat"), kMerged);
+  EXPECT_EQ(result.files.at("subdir"), "@dir");
+}
+
+TEST(TransmergeInputs, NamesAreCutToTheirLongestLength) {
+  harness::Files files = mainFiles();
+  const std::string newName(255, 'n');
+  files[newName] = kNew;
+  const std::string outName(80, 'o');
+  const auto result = harness::run(
+      {"transmerge", {newName + "extra", "old.dat", outName + "extra", "table", "1"}, "", files});
+  EXPECT_EQ(result.output, kStages);
+  EXPECT_EQ(result.files.at(outName), kMerged);
+  EXPECT_EQ(result.files.count(outName + "extra"), 0u);
+}
+
+TEST(TransmergeInputs, EndOfInputAtTheNamingPromptInterrupts) {
+  const auto result = harness::run({"transmerge", {"new.dat", "old.dat", "out.dat", "table"}, "x", mainFiles()});
+  EXPECT_EQ(result.output, std::string(kNamingPrompt) + "^C\n");
+  EXPECT_EQ(result.exitCode, 255);
+  EXPECT_EQ(result.files.at("out.dat"), "");
+}
+
+}  // namespace
