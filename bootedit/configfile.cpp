@@ -39,18 +39,27 @@ const std::string& temporaryName() {
   common::failWith(std::string("BOOTEDIT: Unable to create \"C:\\CONFIG.SYS\"") + common::kBell);
 }
 
-// The temporary file may be written and renamed into place only when it is
-// absent or a plain file of its own. Writing through a link would empty the
-// file it points at (CONFIG.SYS itself, when linked to it), and renaming a
-// link would leave a link where CONFIG.SYS stood.
-bool temporaryIsUsable(const std::string& configPath) {
-  const std::string path = common::resolveForWriting(temporaryName());
-  struct stat temporary;
-  if (::lstat(path.c_str(), &temporary) != 0) return errno == ENOENT;
-  if (!S_ISREG(temporary.st_mode)) return false;
-  struct stat config;
-  if (::stat(configPath.c_str(), &config) != 0) return false;
-  return temporary.st_dev != config.st_dev || temporary.st_ino != config.st_ino;
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+std::string temporaryPath() { return common::resolveForWriting(temporaryName()); }
+
+// The temporary file may be written when it is absent, a plain file other
+// than CONFIG.SYS, or a link to a device. Writing through a link to a file
+// would empty that file (CONFIG.SYS itself, when linked to it).
+bool mayWriteTemporary(const struct stat& config) {
+  const std::string path = temporaryPath();
+  struct stat entry;
+  if (::lstat(path.c_str(), &entry) != 0) return errno == ENOENT;
+  struct stat target;
+  if (::stat(path.c_str(), &target) != 0 || sameFile(target, config)) return false;
+  if (S_ISREG(entry.st_mode)) return true;
+  return S_ISLNK(entry.st_mode) && S_ISCHR(target.st_mode);
+}
+
+// Only a plain file of its own takes CONFIG.SYS's place, never a link.
+bool mayRenameTemporary(const struct stat& config) {
+  struct stat entry;
+  return ::lstat(temporaryPath().c_str(), &entry) == 0 && S_ISREG(entry.st_mode) && !sameFile(entry, config);
 }
 
 // The new contents reach the disk before they take the old file's place.
@@ -90,10 +99,14 @@ Outcome installLine(const Request& request) {
     createFile(request);
     return Outcome::Changed;
   }
-  const std::string configPath = common::resolveExisting(configName());
+  // CONFIG.SYS is a plain file; a device or pipe in its place is not read.
+  struct stat configEntry;
+  if (::stat(common::resolveExisting(configName()).c_str(), &configEntry) != 0 || !S_ISREG(configEntry.st_mode)) {
+    failChange();
+  }
 
   common::TextWriter temporary;
-  if (temporaryIsUsable(configPath)) {
+  if (mayWriteTemporary(configEntry)) {
     temporary.create(temporaryName());
   } else {
     common::setIoError(common::kIoAccessDenied);
@@ -134,7 +147,7 @@ Outcome installLine(const Request& request) {
   }
   // The complete copy takes the old file's place in one rename, so
   // C:\CONFIG.SYS is never missing or half written.
-  if (!temporaryIsUsable(configPath) || !syncToDisk(temporary.path()) ||
+  if (!mayRenameTemporary(configEntry) || !syncToDisk(temporary.path()) ||
       !common::renameFile(temporaryName(), configName())) {
     discardTemporary();
     failChange();
