@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
+#include <random>
 
 #include "common/numbers.h"
 
@@ -174,6 +177,63 @@ TEST(RoundToIntegerDeathTest, OutsideTheRangeIsFault207) {
 TEST(ShortResult, TinyResultsBecomeZero) {
   EXPECT_EQ(common::shortResult(1e-39), 0.0);
   EXPECT_EQ(common::shortResult(-2.5), -2.5);
+}
+
+}  // namespace
+
+namespace {
+
+// The C library's printf generates correctly rounded digits (ties to even
+// in the default rounding mode): the 18 digits of the extended class must
+// agree with it for every value, far exponents included.
+TEST(FormatScientific, EighteenDigitsAgreeWithCorrectlyRoundedExpansion) {
+  std::mt19937_64 random(2024);
+  for (int i = 0; i < 20000; ++i) {
+    const long double mantissa = static_cast<long double>(random()) / 18446744073709551616.0L + 0.5L;
+    const int exponent = static_cast<int>(random() % 2000) - 1000;
+    long double value = std::ldexp(mantissa, exponent);
+    if (i % 2) value = -value;
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%.17LE", value);
+    std::string text = common::formatScientific(value, 26, common::RealClass::Extended);
+    // " 1.23...E+0012" against "1.23...E+12": sign, digits, exponent.
+    const std::string printed = expected;
+    const std::size_t e = printed.find('E');
+    const int printedExponent = std::stoi(printed.substr(e + 1));
+    ASSERT_EQ(text.size(), 26u);
+    const std::size_t ours = text.find('E');
+    ASSERT_EQ(text[0], value < 0 ? '-' : ' ') << printed;
+    ASSERT_EQ(text.substr(1, ours - 1), printed.substr(value < 0 ? 1 : 0, e - (value < 0 ? 1 : 0))) << printed;
+    ASSERT_EQ(std::stoi(text.substr(ours + 1)), printedExponent) << printed;
+  }
+}
+
+// The short class cuts its 12 digits and rounds the 11 shown half up.
+TEST(FormatScientific, ShortClassCutsTwelveDigitsThenRoundsEleven) {
+  std::mt19937_64 random(77);
+  for (int i = 0; i < 20000; ++i) {
+    const double value = std::ldexp(static_cast<double>(random() >> 11) / 9007199254740992.0 + 0.5,
+                                    static_cast<int>(random() % 200) - 100);
+    char wide[96];
+    std::snprintf(wide, sizeof wide, "%.60e", value);
+    std::string digits = std::string(1, wide[0]) + std::string(wide + 2, 11);  // 12 digits, cut
+    int exponent = std::stoi(std::string(std::strchr(wide, 'e') + 1));
+    std::string kept = digits.substr(0, 11);
+    if (digits[11] >= '5') {
+      int at = 10;
+      while (at >= 0 && kept[static_cast<std::size_t>(at)] == '9') kept[static_cast<std::size_t>(at--)] = '0';
+      if (at < 0) {
+        kept = "10000000000";
+        ++exponent;
+      } else {
+        ++kept[static_cast<std::size_t>(at)];
+      }
+    }
+    char expected[40];
+    std::snprintf(expected, sizeof expected, " %c.%sE%c%02d", kept[0], kept.substr(1).c_str(), exponent < 0 ? '-' : '+',
+                  std::abs(exponent));
+    ASSERT_EQ(common::formatScientific(value, 17, common::RealClass::Short), expected) << wide;
+  }
 }
 
 }  // namespace
