@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,8 @@ const ContentCase kContentCases[] = {
     {"LongLinesAreCopiedWhole", "FILES=30", crlf(kLongLine + "\n"), crlf(kLongLine + "\nFILES=30\n")},
 };
 
+void PrintTo(const ContentCase& c, std::ostream* os) { *os << c.name; }
+
 class BooteditContent : public ::testing::TestWithParam<ContentCase> {};
 
 TEST_P(BooteditContent, LeavesTheExpectedConfigSys) {
@@ -132,6 +135,8 @@ const OptionCase kOptionCases[] = {
     {"FourthArgumentIgnored", {"FILES=30", "/R", "/Q", "/P"}, kConfig, kChanged + kPrompt},
     {"RWithoutSlashIsNoRestart", {"FILES=30", "R"}, kConfig, kChanged},
 };
+
+void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
 
 class BooteditOptions : public ::testing::TestWithParam<OptionCase> {};
 
@@ -244,6 +249,8 @@ const FailureCase kFailureCases[] = {
      },
      kCannotChange, {{"config.sys", kConfig}, {"other.txt", "keep me\r\n"}}},
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class BooteditFailure : public ::testing::TestWithParam<FailureCase> {};
 
