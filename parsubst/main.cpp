@@ -1,1 +1,190 @@
-int main() { return 0; }
+// parsubst: writes the parameter values of PARVALS into the parameter lines
+// of ING11, keeping the old deck as ing11.bak.
+#include <string>
+
+#include "common/console.h"
+#include "common/deck.h"
+#include "common/dosname.h"
+#include "common/faults.h"
+#include "common/ioerror.h"
+#include "common/numbers.h"
+#include "common/text.h"
+#include "common/textfile.h"
+
+namespace {
+
+using common::kBell;
+using common::RealClass;
+
+const std::string kDeckReadError = std::string("Error reading ING11 file.") + kBell;
+const std::string kParvalsReadError = std::string("Error reading PARVALS file.") + kBell;
+const std::string kWriteError = std::string("Error writing to output file.") + kBell;
+
+common::TextReader deck;
+common::TextReader parvals;
+common::TextWriter out;
+
+int deckLineNumber = 0;
+std::string current;          // current ING11 line
+bool currentPresent = false;  // false when the deck had no line left for it
+std::string parLine;   // current PARVALS line
+
+bool deckAtEnd() {
+  const bool atEnd = deck.atEnd();
+  if (common::takeIoError() != 0) common::failWith(kDeckReadError);
+  return atEnd;
+}
+
+bool parvalsAtEnd() {
+  const bool atEnd = parvals.atEnd();
+  if (common::takeIoError() != 0) common::failWith(kParvalsReadError);
+  return atEnd;
+}
+
+// Reads the next ING11 line into `current`; past the end it is empty.
+void nextDeckLine() {
+  currentPresent = !deckAtEnd();
+  current.clear();
+  if (!currentPresent) return;
+  deck.readLine(current);
+  if (common::takeIoError() != 0) common::failWith(kDeckReadError);
+  ++deckLineNumber;
+  common::setFaultLocation("parsubst, line " + common::formatInteger(deckLineNumber, 0));
+}
+
+std::string readParvals() {
+  std::string line = parvals.readLine();
+  if (common::takeIoError() != 0) common::failWith(kParvalsReadError);
+  return line;
+}
+
+void put(std::string_view text) {
+  out.write(text);
+  if (common::takeIoError() != 0) common::failWith(kWriteError);
+}
+
+void endLine() {
+  out.writeLine();
+  if (common::takeIoError() != 0) common::failWith(kWriteError);
+}
+
+std::string fromColumn(const std::string& line, int column) {
+  return column <= static_cast<int>(line.size()) ? line.substr(static_cast<std::size_t>(column - 1)) : std::string();
+}
+
+// One record: its first line and continuation lines, each paired with the
+// next PARVALS line.
+void substituteRecord() {
+  put(common::columns(current, 1, 20));
+  const bool ci = common::columnChar(current, 10) == '-';
+  const common::IntegerParse count =
+      ci ? common::deck::readDeckInteger(current, 20, 20) : common::deck::readDeckInteger(current, 19, 20);
+  if (!count.ok()) common::failWith(std::string("ING11 file format error.") + kBell);
+
+  int remaining = count.value;
+  int k = 0;
+  int fieldStart = 21;
+  int parvalsColumn = ci ? 20 : 21;
+  int capacity = 5;
+  while (k < remaining) {
+    if (k == capacity) {
+      put(fromColumn(current, 71));
+      endLine();
+      capacity = 7;
+      fieldStart = 1;
+      parvalsColumn = 1;
+      remaining -= k;
+      k = 0;
+      nextDeckLine();
+      parLine = readParvals();
+    }
+    const bool firstLine = fieldStart == 21;
+    const int width = !ci && firstLine && k == 1 ? 9 : 10;
+    const double value = common::deck::readParvalsValue(parLine, parvalsColumn, width);
+    parvalsColumn += width;
+    if (ci) {
+      put(common::formatFixed(value, 9, 4, RealClass::Short));
+    } else {
+      const double scaled = common::shortResult(value * 10000.0);
+      put(common::formatInteger(common::roundToInteger(scaled, RealClass::Short), 9));
+    }
+    ++k;
+    put(std::string(1, common::columnChar(current, 10 * k + fieldStart - 1)));  // the flag, unchanged
+  }
+  put(fromColumn(current, 10 * k + fieldStart));
+  endLine();
+}
+
+// One PARVALS block into the run of records that starts at the current line.
+void substitutionPass() {
+  while (!parvalsAtEnd()) {
+    if (common::deck::isParvalsHeader(readParvals())) break;
+  }
+  parLine = readParvals();
+  while (common::deck::isParameterLine(current) && !deckAtEnd() && !parLine.empty() && !parvalsAtEnd()) {
+    substituteRecord();
+    nextDeckLine();
+    parLine = readParvals();
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  common::initConsole(argc, argv, common::InterruptStyle::Silent);
+  common::setFaultLocation("parsubst");
+  const common::deck::DeckFiles files = common::deck::deckFiles();
+
+  if (!deck.open(files.ing11)) {
+    common::takeIoError();
+    common::failWith(std::string("Can not open ING11 file.") + kBell);
+  }
+  if (!parvals.open(common::fixedName("parvals."))) {
+    common::takeIoError();
+    common::failWith(std::string("Can not open PARVALS file.") + kBell);
+  }
+  if (!out.create(files.tmp)) {
+    common::takeIoError();
+    common::failWith(std::string("Can not open temporary output file.") + kBell);
+  }
+
+  // The head of the deck, up to the first line with "H" in column 71.
+  bool headEnded = false;
+  while (!headEnded && !deckAtEnd()) {
+    nextDeckLine();
+    headEnded = common::deck::endsDeckHead(current);
+    if (!headEnded) {
+      put(current);
+      endLine();
+    }
+  }
+  if (!headEnded) {
+    current.clear();
+    currentPresent = false;
+  }
+
+  substitutionPass();
+  if (!common::commandArgument(1).empty()) substitutionPass();
+
+  // The tail: the line the passes stopped at and every line after it. When
+  // the last record used up the deck, there is no such line to write.
+  if (currentPresent) {
+    put(current);
+    endLine();
+  }
+  while (!deckAtEnd()) {
+    nextDeckLine();
+    put(current);
+    endLine();
+  }
+  common::setFaultLocation("parsubst");
+
+  deck.close();
+  parvals.close();
+  out.close();
+  if (common::takeIoError() != 0) common::failWith(kWriteError);
+  // A new deck that cannot be put in place stays as "tmp.", beside the old one.
+  if (!common::deck::replaceIng11(files)) common::failWith(kWriteError);
+  common::consoleWriteLine("Substitution done.");
+  common::endRun(0);
+}
