@@ -1,8 +1,14 @@
 // bootedit end to end: the temporary directory stands for the root of drive
 // C, so config.sys and tmp.$$$ live in it.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -160,6 +166,59 @@ TEST(Bootedit, RestartPromptWaitsForCtrlCAndIgnoresOtherKeys) {
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.files.at("config.sys"), crlf("DEVICE=C:\\DOS\\HIMEM.SYS\nFILES=30\nSHELL=C:\\COMMAND.COM /P\n"));
   }
+}
+
+// Ctrl-Break (SIGINT) while the restart prompt waits: "^C", exit code 255,
+// and the file already installed stays installed. Standard input stays open
+// so that the program is still waiting when the signal arrives.
+TEST(Bootedit, CtrlBreakAtTheRestartPromptEndsWith255) {
+  char pattern[] = "/tmp/bootedit-break-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path dir = pattern;
+  std::ofstream(dir / "config.sys", std::ios::binary) << kConfig;
+  int input[2];
+  int output[2];
+  ASSERT_EQ(pipe(input), 0);
+  ASSERT_EQ(pipe(output), 0);
+  const std::string program = harness::programPath("bootedit");
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dup2(input[0], 0);
+    dup2(output[1], 1);
+    close(input[1]);
+    close(output[0]);
+    alarm(60);
+    if (chdir(dir.c_str()) == 0) execl(program.c_str(), program.c_str(), "FILES=30", "/R", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(input[0]);
+  close(output[1]);
+  std::string text;
+  char chunk[256];
+  while (text.find(kPrompt) == std::string::npos) {
+    const ssize_t got = read(output[0], chunk, sizeof chunk);
+    if (got <= 0) break;
+    text.append(chunk, static_cast<std::size_t>(got));
+  }
+  // Repeated until the program ends, in case the first signal arrives just
+  // before the program starts waiting for a key.
+  int status = 0;
+  for (int tries = 0; waitpid(pid, &status, WNOHANG) == 0; ++tries) {
+    if (tries < 200) kill(pid, SIGINT);
+    usleep(20000);
+  }
+  for (ssize_t got; (got = read(output[0], chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<std::size_t>(got));
+  close(input[1]);
+  close(output[0]);
+  std::ostringstream after;
+  after << std::ifstream(dir / "config.sys", std::ios::binary).rdbuf();
+  fs::remove_all(dir);
+
+  EXPECT_EQ(text, kChanged + kPrompt + "^C\n");
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 255);
+  EXPECT_EQ(after.str(), crlf("DEVICE=C:\\DOS\\HIMEM.SYS\nFILES=30\nSHELL=C:\\COMMAND.COM /P\n"));
 }
 
 TEST(Bootedit, UpperCaseFileNameIsRewrittenUnderItsOwnName) {
