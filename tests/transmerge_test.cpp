@@ -2,6 +2,7 @@
 // rules, every message, the prompts, the in-place merge and the round trip.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -374,6 +375,41 @@ TEST(TransmergeFailureOutput, CloseFailureEndsTheOpenLineFirst) {
   EXPECT_EQ(result.exitCode, 1);
 }
 
+// A file that opens but cannot be read.
+const char* const kUnreadable = "/proc/self/clear_refs";
+
+bool readFailsOn(const char* path) {
+  std::FILE* file = std::fopen(path, "r");
+  if (!file) return false;
+  char byte;
+  const bool failed = std::fread(&byte, 1, 1, file) == 0 && std::ferror(file);
+  std::fclose(file);
+  return failed;
+}
+
+TEST(TransmergeFailureOutput, ReadErrorsOfEachInputFile) {
+  if (!readFailsOn(kUnreadable)) GTEST_SKIP() << "no file here that opens but cannot be read";
+  const struct {
+    const char* file;
+    std::string output;
+  } cases[] = {
+      {"table", kTableFails + "Error reading combined levels file.\a\n"},
+      {"new.dat", kNewFails + "Error reading NEW TRANS file.\a\n"},
+      {"old.dat", kOldFails + "Error reading OLD TRANS file.\a\n"},
+  };
+  for (const auto& c : cases) {
+    harness::Files files = mainFiles();
+    files.erase(c.file);
+    const std::string name = c.file;
+    const auto result =
+        harness::run({"transmerge", {"new.dat", "old.dat", "out.dat", "table", "1"}, "", files,
+                      [name](const fs::path& dir) { fs::create_symlink(kUnreadable, dir / name); }});
+    EXPECT_EQ(result.output, c.output) << c.file;
+    EXPECT_EQ(result.exitCode, 1) << c.file;
+    EXPECT_EQ(result.files.at("out.dat"), "") << c.file;
+  }
+}
+
 // ---- Inputs and prompts ----
 
 const char* const kNewPrompt = "NEW TRANS file name: ";
@@ -396,7 +432,9 @@ TEST_P(TransmergePrompts, AnEmptyAnswerEndsTheRunAtOnce) {
   EXPECT_EQ(result.output, c.output);
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.files.count("out.dat"), c.outputCreated ? 1u : 0u);
-  if (c.outputCreated) EXPECT_EQ(result.files.at("out.dat"), "");
+  if (c.outputCreated) {
+    EXPECT_EQ(result.files.at("out.dat"), "");
+  }
   EXPECT_EQ(result.files.size(), c.outputCreated ? 4u : 3u);
 }
 

@@ -84,12 +84,13 @@ void LevelStore::readTable(common::TextReader& table, bool namesMode) {
   common::setOutOfMemoryMessage(kLevelMemory);
   long lineNumber = 0;
   std::string line;
-  while (!table.atEnd()) {
+  bool failed = false;
+  while (!failed && !table.atEnd()) {
     table.readLine(line);
-    if (common::takeIoError() != 0) break;
-    addTableLine(line, namesMode, ++lineNumber);
+    failed = common::takeIoError() != 0;
+    if (!failed) addTableLine(line, namesMode, ++lineNumber);
   }
-  if (common::takeIoError() != 0) {
+  if (failed || common::takeIoError() != 0) {
     common::failWith(std::string("Error reading combined levels file.") + common::kBell);
   }
   common::setOutOfMemoryMessage(kNameMemory);
