@@ -91,19 +91,17 @@ void createFile(const Request& request) {
 }  // namespace
 
 Outcome installLine(const Request& request) {
-  common::TextReader config;
-  if (!config.open(configName())) {
-    // Only a file that does not exist is created; one that exists but cannot
-    // be read is never replaced.
-    if (common::takeIoError() != common::kIoFileNotFound) failChange();
+  // Only a file that does not exist is created; one that exists but cannot
+  // be read is never replaced. CONFIG.SYS is a plain file: a directory,
+  // device or pipe in its place is not read (a pipe would never end).
+  struct stat configEntry;
+  if (::stat(common::resolveExisting(configName()).c_str(), &configEntry) != 0) {
+    if (errno != ENOENT) failChange();
     createFile(request);
     return Outcome::Changed;
   }
-  // CONFIG.SYS is a plain file; a device or pipe in its place is not read.
-  struct stat configEntry;
-  if (::stat(common::resolveExisting(configName()).c_str(), &configEntry) != 0 || !S_ISREG(configEntry.st_mode)) {
-    failChange();
-  }
+  common::TextReader config;
+  if (!S_ISREG(configEntry.st_mode) || !config.open(configName())) failChange();
 
   common::TextWriter temporary;
   if (mayWriteTemporary(configEntry)) {
