@@ -279,4 +279,226 @@ TEST(LineprepRun, ThresholdsSelectTheStoredAndListedTransitions) {
   }
 }
 
+// ---- Error stops ----
+
+std::vector<std::string> withLine(std::vector<std::string> lines, std::size_t number, const std::string& text) {
+  lines.at(number - 1) = text;
+  return lines;
+}
+
+const char* const kAnalysisStart = "Sorting levels...done.\n\nAnalyzing...\n";
+
+void makeDirectory(const std::filesystem::path& dir, const char* name) { std::filesystem::create_directory(dir / name); }
+
+TEST(LineprepErrors, ParametersFile) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> par;
+    std::string message;
+  };
+  const auto par = parLines();
+  const std::vector<Case> cases = {
+      {"line 1 empty", withLine(par, 1, ""), "Transitions file name missing in parameters file.\a\n"},
+      {"leading blanks stay", withLine(par, 1, " trans.lst"), "Can not open transitions file.\a\n"},
+      {"line 2 empty", withLine(par, 2, "   "), "Levels file name missing in parameters file.\a\n"},
+      {"levels file missing", withLine(par, 2, "nolevels.lst"), "Can not open levels file.\a\n"},
+      {"line 3 empty", withLine(par, 3, ""), "Reduced linelist file name missing in parameters file.\a\n"},
+      {"line 3 a directory", withLine(par, 3, "outdir"), "Can not create reduced linelist file outdir\a\n"},
+      {"min. gA comment", withLine(par, 4, "1.0E+05 min gA"), "Syntax error in parameters file (min. gA line).\a\n"},
+      {"min. intensity empty", withLine(par, 5, ""), "Syntax error in parameters file (min. intensity line).\a\n"},
+      {"intensity scale comma", withLine(par, 6, "1,5"), "Syntax error in parameters file (intensity scale line).\a\n"},
+      {"min lifetime", withLine(withLine(par, 7, "yes"), 8, "long"),
+       "Syntax error in parameters file (min lifetime line).\a\n"},
+      {"metastables scaling", withLine(withLine(par, 7, "y"), 9, ""),
+       "Syntax error in parameters file (metastables scaling line).\a\n"},
+      {"print sorting", withLine(par, 10, "3.0"), "Syntax error in parameters file (print sorting line).\a\n"},
+      {"configurations naming", withLine(par, 11, "named"),
+       "Syntax error in parameters file (configurations naming line).\a\n"},
+      {"exp. uncertainty", withLine(par, 12, ""), "Syntax error in parameters file (exp. levels uncertainty line).\a\n"},
+      {"th. uncertainty", withLine(par, 13, "1e"), "Syntax error in parameters file (th. levels uncertainty line).\a\n"},
+      {"remove unconnected empty", withLine(par, 14, ""),
+       "Syntax error in parameters file (remove unconnected levels line).\a\n"},
+      {"remove unconnected other", withLine(par, 14, "X"),
+       "Syntax error in parameters file (remove unconnected levels line).\a\n"},
+      {"CONF-J-E a directory", withLine(par, 15, "outdir"), "Can not create CONF-J-E sorted levels file outdir\a\n"},
+      {"short of lines", {"trans.lst", "levels.lst", "reduced.lst"},
+       "Syntax error in parameters file (min. gA line).\a\n"},
+      {"missing line 14", std::vector<std::string>(par.begin(), par.begin() + 13),
+       "Syntax error in parameters file (remove unconnected levels line).\a\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto result = runLineprep(scenarioFiles(c.par), "N",
+                                    [](const std::filesystem::path& dir) { makeDirectory(dir, "outdir"); });
+    EXPECT_EQ(result.output, c.message);
+    EXPECT_EQ(result.exitCode, 1);
+  }
+
+  const auto missing = harness::run({"lineprep", {}, "N", {{"levels.lst", levelsFile()}}, {}});
+  EXPECT_EQ(missing.output, "Can not open parameters file LINEPREP.PAR.\a\n");
+  EXPECT_EQ(missing.exitCode, 1);
+}
+
+TEST(LineprepErrors, OutputFilesAreCreatedAsTheParametersAreRead) {
+  // Stopped at line 4, the reduced list exists (emptied) and the CONF-J-E
+  // file of line 15 was never created.
+  auto files = scenarioFiles(withLine(withLine(parLines(), 4, "x"), 15, "confje.lst"));
+  files["reduced.lst"] = "old contents\r\n";
+  const auto early = runLineprep(files);
+  EXPECT_EQ(early.exitCode, 1);
+  EXPECT_EQ(early.files.at("reduced.lst"), "");
+  EXPECT_EQ(early.files.count("confje.lst"), 0u);
+
+  // A run answered N leaves the CONF-J-E file empty.
+  const auto answeredN = runLineprep(scenarioFiles(withLine(parLines(), 15, "confje.lst")));
+  EXPECT_EQ(answeredN.exitCode, 0);
+  EXPECT_EQ(answeredN.files.at("confje.lst"), "");
+}
+
+TEST(LineprepErrors, AcceptedParameterForms) {
+  // Trailing blanks are trimmed from number lines; only the first 39
+  // characters of a line count; " Y" on line 7 is not Y, so lines 8 and 9 are
+  // skipped unread; "No" on line 14 is N; a missing line 15 means no
+  // CONF-J-E file.
+  const std::string longName = "transitions-listing-with-a-long-name.ls";  // 39 characters
+  ASSERT_EQ(longName.size(), 39u);
+  auto par = parLines();
+  par[0] = longName + "t-cut-off";
+  par[3] = "1.0E+05   ";
+  par[6] = " Y";
+  par[7] = "garbage";
+  par[8] = "garbage";
+  par[13] = "No";
+  par.pop_back();
+  auto files = scenarioFiles(par);
+  files[longName] = files["trans.lst"];
+  files.erase("trans.lst");
+  const auto result = runLineprep(files);
+  EXPECT_EQ(result.output, consoleUpToQuestion(" 4.0E+0008", " 4.0E-0009") + "N\n");
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.files.at("reduced.lst"), crlf(kScenarioList));
+}
+
+TEST(LineprepErrors, LevelsFile) {
+  struct Case {
+    const char* what;
+    std::string line;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"experimental energy", levelLine("1.2x", "1.0000", "2.0", "3d2    ", "1S3F "),
+       "Levels source file format error.\a\n"},
+      {"calculated energy", levelLine("1.20000", "1.0 0", "2.0", "3d2    ", "1S3F "),
+       "Levels source file format error.\a\n"},
+      // Nothing but digits from column 12 on: no calculated energy field.
+      {"no blank from column 12", "123456789012J=2.0", "Levels source file format error.\a\n"},
+      {"J", levelLine("1.20000", "1.0000", "2,5", "3d2    ", "1S3F "), "Levels file format error.\a\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto files = scenarioFiles();
+    files["levels.lst"] = joinLines({levelLine("0.00000", "0.0000", "2.0", "3d2    ", "1S3F "), c.line});
+    const auto result = runLineprep(files);
+    EXPECT_EQ(result.output, c.message);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.files.at("reduced.lst"), "");
+  }
+}
+
+// `count` levels, each with its own configuration name.
+std::vector<std::string> distinctConfigurations(int count) {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= count; ++i) {
+    lines.push_back(levelLine("-1.00000", std::to_string(i) + ".0000", "1.0", "c" + std::to_string(i), "1S3F "));
+  }
+  return lines;
+}
+
+TEST(LineprepErrors, FiftyConfigurationsPerGroup) {
+  // 50 names in each group are accepted; the count starts again for the
+  // second group; the 51st new name of a group stops the run.
+  std::vector<std::string> fifty = distinctConfigurations(50);
+  std::vector<std::string> lines = fifty;
+  lines.push_back("  between");
+  lines.push_back(" J= skipped");
+  lines.push_back("  between");
+  for (const auto& line : fifty) lines.push_back(line + " ");  // the same names again
+  for (int i = 51; i <= 100; ++i) {
+    lines.push_back(levelLine("-1.00000", std::to_string(i) + ".0000", "1.0", "d" + std::to_string(i), "1S3F "));
+  }
+  auto files = scenarioFiles(parLines(), {"no table"});
+  files["levels.lst"] = joinLines(lines);
+  const auto accepted = runLineprep(files);
+  EXPECT_EQ(accepted.exitCode, 0);
+  EXPECT_EQ(accepted.output, consoleUpToQuestion(" 0.0E+0000", " 1.0E+0020") + "N\n");
+
+  files["levels.lst"] = joinLines(distinctConfigurations(51));
+  const auto first = runLineprep(files);
+  EXPECT_EQ(first.output, "Too many configurations.\a\n");
+  EXPECT_EQ(first.exitCode, 1);
+
+  lines.push_back(levelLine("-1.00000", "7.0000", "1.0", "d101", "1S3F "));
+  files["levels.lst"] = joinLines(lines);
+  const auto second = runLineprep(files);
+  EXPECT_EQ(second.output, "Too many configurations.\a\n");
+  EXPECT_EQ(second.exitCode, 1);
+}
+
+TEST(LineprepErrors, TransitionsFile) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    std::string message;
+  };
+  const std::string lambda = "   LAMBDA";
+  const std::string upperF = designationLine("39.98000", "3.0", "2D3D ", "3d4p   ");
+  std::vector<std::string> rows;
+  for (int k = 1; k <= 51; ++k) rows.push_back(tableRow("", ""));
+  rows.insert(rows.begin(), "ENERGIES IN UNITS");
+  const std::vector<Case> cases = {
+      {"designation J", {lambda, designationLine("39.98000", "3,0", "2D3D ", "3d4p   ")},
+       "Format error in transitions file.\a\n"},
+      {"designation energy", {lambda, designationLine("39.98O", "3.0", "2D3D ", "3d4p   ")},
+       "Format error in transitions file.\a\n"},
+      {"transition J", {lambda, upperF, transitionLine("2.000", "x", "2", "2D3D ", "2.000E+08", " 0.50")},
+       "Format error in transitions file.\a\n"},
+      // Before any transition is stored, an unreadable gA or number after it
+      // stops the run, without a bell.
+      {"gA", {lambda, upperF, transitionLine("2.000", "3.0", "2", "2D3D ", "2.0x0E+08", " 0.50")},
+       "Transitions source file format error.\n"},
+      {"number after gA", {lambda, upperF, transitionLine("2.000", "3.0", "2", "2D3D ", "2.000E+08", "0.5x")},
+       "Transitions source file format error.\n"},
+      {"lifetime", {lambda, upperF, lifetimeLine("4.0E-09 s")}, "Source file format error.\a\n"},
+      {"51 table rows", rows, "Too many configurations.\a\n"},
+      {"unknown table name", {"ENERGIES IN UNITS", tableRow("3d2    ", "5g     ")},
+       "Configuration 5g    is not found in transitions file.\a\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto result = runLineprep(scenarioFiles(parLines(), c.lines));
+    EXPECT_EQ(result.output, kAnalysisStart + c.message);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.files.at("reduced.lst"), "");
+  }
+}
+
+TEST(LineprepErrors, ReducedListWriteAndClose) {
+  const auto toFull = [](const std::filesystem::path& dir) {
+    std::filesystem::create_symlink("/dev/full", dir / "reduced.lst");
+  };
+  const std::string start =
+      "Sorting levels...done.\n\nAnalyzing...\ndone.\n\n"
+      "Max. gA            = 4.0E+0008 sec-1\n"
+      "Min. rad. lifetime = 4.0E-0009sec\n\n"
+      "Reducing transitions file...\n";
+  // Five lines overflow the file buffer: the failed write shows after a line.
+  const auto write = runLineprep(scenarioFiles(), "N", toFull);
+  EXPECT_EQ(write.output, start + "File write error. May be, insufficient space on disk.\a\n");
+  EXPECT_EQ(write.exitCode, 1);
+  // One short line stays in the buffer until the close.
+  const auto close = runLineprep(scenarioFiles(parLines("1.5E+08")), "N", toFull);
+  EXPECT_EQ(close.output, start + "Error closing file. May be, insufficient space on disk.\a\n");
+  EXPECT_EQ(close.exitCode, 1);
+}
+
 }  // namespace
