@@ -27,7 +27,7 @@ common::TextWriter out;
 int deckLineNumber = 0;
 std::string current;          // current ING11 line
 bool currentPresent = false;  // false when the deck had no line left for it
-std::string parLine;   // current PARVALS line
+std::string parLine;          // current PARVALS line
 
 bool deckAtEnd() {
   const bool atEnd = deck.atEnd();
