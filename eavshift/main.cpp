@@ -68,7 +68,7 @@ std::string shiftedLine(const std::string& line, int lineNumber, double shift) {
   const int64_t field = 10 * static_cast<int64_t>(rounded);
   std::string result = common::columns(line, 1, 20);
   result += common::formatFixed(static_cast<long double>(field), 10, 0, RealClass::Short);
-  result += line.size() > 30 ? line.substr(30) : std::string();
+  result += common::columns(line, 31, common::kTextCapacity);
   return result;
 }
 

@@ -68,9 +68,8 @@ void endLine() {
   if (common::takeIoError() != 0) common::failWith(kWriteError);
 }
 
-std::string fromColumn(const std::string& line, int column) {
-  return column <= static_cast<int>(line.size()) ? line.substr(static_cast<std::size_t>(column - 1)) : std::string();
-}
+// Columns `column` to the end of a line.
+std::string fromColumn(const std::string& line, int column) { return common::columns(line, column, common::kTextCapacity); }
 
 // One record: its first line and continuation lines, each paired with the
 // next PARVALS line.
