@@ -162,6 +162,16 @@ TEST(Eavshift, FormatErrorsNameTheLineAndLeaveIng11) {
   }
 }
 
+TEST(Eavshift, LineNumbersBeyondSixteenBits) {
+  std::string in;
+  for (int i = 0; i < 40000; ++i) in += "x\r\n";
+  in += crlf(paramLine("    5 3d9 5s       1", {"   334102 "}, "HR") + "\n");
+  const auto r = runEavshift({"1.5"}, {{"ing11", in}});
+  EXPECT_EQ(r.output, "ING11 file format error in line 40001: wrong EAV value." + kBel + "\n");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.files, (harness::Files{{"ing11", in}}));
+}
+
 TEST(Eavshift, FileErrorsLeaveIng11) {
   const auto devFull = [](const fs::path& dir) { fs::create_symlink("/dev/full", dir / "tmp"); };
   const auto unreadable = [](const fs::path& dir) { fs::create_symlink("/proc/self/mem", dir / "ing11"); };
