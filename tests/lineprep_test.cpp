@@ -501,4 +501,261 @@ TEST(LineprepErrors, ReducedListWriteAndClose) {
   EXPECT_EQ(close.exitCode, 1);
 }
 
+// ---- Designations and lineprep.err ----
+//
+// One first-group level A (3p, 0.0, J 0.5) and three second-group levels of
+// 4s: P (50.0) and Q (50.5, no experimental energy) share J 0.5 and the
+// term 1S2S; R (51.0) has J 1.5.
+
+std::string designationLevels() {
+  return joinLines({
+      levelLine("0.00000", "0.0000", "0.5", "3p     ", "1S2P "),
+      "",
+      " J= second block",
+      "",
+      levelLine("50.00000", "50.0000", ".5", "4s     ", "1S2S "),
+      levelLine("-1.00000", "50.5000", "0.5", "4s     ", "1S2S "),
+      levelLine("51.00000", "51.0000", "1.5", "4s     ", "1S2S "),
+  });
+}
+
+const std::string kLambda = "        LAMBDA";
+const std::string kNearQ = designationLine("50.49000", "0.5", "1S2S ", "4s     ");
+const std::string kToA = transitionLine("0.000", "0.5", "1", "1S2P ", "1.000E+08", " 0.50");
+// 51.05 is 0.0499992 above R as 32-bit floats: accepted.
+const std::string kNearR = designationLine("51.05000", "1.5", "1S2S ", "4s     ");
+
+const std::string kDesignationProblems = std::string(kAnalysisStart) +
+                                         "done.\n"
+                                         "Some errors in level designations were detected.\n"
+                                         "See file LINEPREP.ERR for detailes.\n";
+
+TEST(LineprepDesignations, ProblemsGoToTheErrorFileAndStopTheRun) {
+  const std::vector<std::string> lines = {
+      kLambda,
+      kNearQ,  // Q is 0.01 away, P 0.49: Q, without a problem
+      kToA,
+      // P and Q are both 0.25 away: Q, the first in list order, is taken
+      // (the signed difference shows it); the J text "  .5" is shown as 0.5.
+      designationLine("50.25000", "  .5", "1S2S ", "4s     "),
+      // An unknown name: not found, and the transition lines after it read
+      // their numbers as first-group slots (A is found, no line).
+      designationLine("52.00000", "0.5", "1S2S ", "5g     "),
+      kToA,
+      designationLine("52.00000", "0.5", "1S2S ", "5g     "),
+      kNearR,
+      designationLine("51.06000", "1.5", "1S2S ", "4s     "),
+      // A first-group level; an unreadable configuration number reads as 0,
+      // slot 101: not found.
+      designationLine("0.00000", "0.5", "1S2P ", "3p     "),
+      transitionLine("50.000", "0.5", "xx", "1S2S ", "1.000E+08", " 0.50"),
+  };
+  auto files = scenarioFiles(parLines(), lines, designationLevels());
+  const auto result = runLineprep(files);
+  EXPECT_EQ(result.output, kDesignationProblems);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.files.at("lineprep.err"),
+            crlf("Warning: E(outg11)-E(levels2)=    -0.250 for level 4s    (1S)2S 0.5    50.250\n"
+                 "Error: level       52.000 not found in the list.\n"
+                 "Error: level       52.000 not found in the list.\n"
+                 "Warning: E(outg11)-E(levels2)=     0.060 for level 4s    (1S)2S 1.5    51.060\n"
+                 "Error: level       50.000 not found in the list.\n"));
+  EXPECT_EQ(result.files.at("reduced.lst"), "");
+
+  // Warnings alone stop the run as well; an existing lineprep.err is emptied.
+  files = scenarioFiles(parLines(), {kLambda, designationLine("51.06000", "1.5", "1S2S ", "4s     ")},
+                        designationLevels());
+  files["lineprep.err"] = "from an earlier run\r\n";
+  const auto warning = runLineprep(files);
+  EXPECT_EQ(warning.output, kDesignationProblems);
+  EXPECT_EQ(warning.exitCode, 1);
+  EXPECT_EQ(warning.files.at("lineprep.err"),
+            crlf("Warning: E(outg11)-E(levels2)=     0.060 for level 4s    (1S)2S 1.5    51.060\n"));
+}
+
+TEST(LineprepDesignations, AGoodRunLeavesAnOldErrorFileAlone) {
+  auto files = scenarioFiles(parLines(), {kLambda, kNearQ, kToA, kNearR}, designationLevels());
+  files["lineprep.err"] = "from an earlier run\r\n";
+  const auto result = runLineprep(files);
+  EXPECT_EQ(result.output, consoleUpToQuestion(" 1.0E+0008", " 1.0E+0020") + "N\n");
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.files.at("lineprep.err"), "from an earlier run\r\n");
+  EXPECT_EQ(result.files.at("reduced.lst"),
+            crlf("     0.000 3p   (1S)2P  0.5 -    50.500 4s   (1S)2S  0.5   1980.198   1000  *  \n"));
+}
+
+TEST(LineprepDesignations, ErrorFileFailures) {
+  const std::vector<std::string> lines = {kLambda, designationLine("52.00000", "0.5", "1S2S ", "5g     ")};
+  const auto cannotCreate = runLineprep(scenarioFiles(parLines(), lines, designationLevels()), "N",
+                                        [](const std::filesystem::path& dir) { makeDirectory(dir, "lineprep.err"); });
+  EXPECT_EQ(cannotCreate.output, std::string(kAnalysisStart) + "Could not create error file.\a\n");
+  EXPECT_EQ(cannotCreate.exitCode, 1);
+
+  const auto cannotClose = runLineprep(
+      scenarioFiles(parLines(), lines, designationLevels()), "N",
+      [](const std::filesystem::path& dir) { std::filesystem::create_symlink("/dev/full", dir / "lineprep.err"); });
+  EXPECT_EQ(cannotClose.output, kDesignationProblems + "Error closing the error file.\a\n");
+  EXPECT_EQ(cannotClose.exitCode, 1);
+}
+
+// ---- Configuration numbering ----
+
+TEST(LineprepConfigTable, SectionEndingAtTheEndOfTheFileIsEmpty) {
+  // Without the table the slots stay as read (3d2 1, 3d4s 2, 3d4p 100,
+  // 4s4p 99), so the numbers of the scenario's transition lines miss.
+  auto lines = transitionLines();
+  lines.erase(lines.begin() + 1, lines.begin() + 6);
+  const auto unsorted = runLineprep(scenarioFiles(parLines(), lines));
+  EXPECT_EQ(unsorted.exitCode, 1);
+  EXPECT_EQ(unsorted.output, kDesignationProblems);
+
+  // A section without any "---" line up to the end of the file ends the scan
+  // quietly.
+  lines = transitionLines();
+  lines.push_back("  ENERGIES IN UNITS");
+  lines.push_back("  no table follows");
+  const auto result = runLineprep(scenarioFiles(parLines(), lines));
+  EXPECT_EQ(result.output, consoleUpToQuestion(" 4.0E+0008", " 4.0E-0009") + "N\n");
+  EXPECT_EQ(result.files.at("reduced.lst"), crlf(kScenarioList));
+}
+
+TEST(LineprepConfigTable, RowsWithBlankFieldsAndALaterSection) {
+  // The first section only exchanges the second group (4s4p into slot 100);
+  // a second one, after the LAMBDA line, puts 3d4s into slot 1. Blank
+  // fields move nothing.
+  auto lines = transitionLines();
+  lines[3] = tableRow("       ", "4s4p   ");
+  lines[4] = "  end of table";
+  lines.insert(lines.begin() + 7,
+               {"  ENERGIES IN UNITS", tableRow("3d4s   ", "4s4p   "), tableRow("3d2    ", "       ")});
+  const auto result = runLineprep(scenarioFiles(parLines(), lines));
+  EXPECT_EQ(result.output, consoleUpToQuestion(" 4.0E+0008", " 4.0E-0009") + "N\n");
+  EXPECT_EQ(result.files.at("reduced.lst"), crlf(kScenarioList));
+}
+
+// ---- Lifetimes and metastable levels ----
+
+// The scenario with the lifetimes E 0.25 and D 0.5, then 0.3 (replacing it)
+// and 0.75 (not replacing it); metastableLifetime 0.25.
+harness::Files metastableFiles(const std::string& scaling, const std::string& minGA = "1.0E+05") {
+  auto par = parLines(minGA);
+  par[6] = "Y";
+  par[7] = "2.5E-01";
+  par[8] = scaling;
+  auto lines = transitionLines();
+  lines[15] = lifetimeLine("2.500E-01");
+  lines[18] = lifetimeLine("5.000E-01");
+  lines.insert(lines.begin() + 19, {lifetimeLine("3.000E-01"), lifetimeLine("7.500E-01")});
+  return scenarioFiles(par, lines);
+}
+
+TEST(LineprepMetastables, ScalingCountsAndMarks) {
+  struct Case {
+    const char* scaling;
+    const char* minGA;
+    std::string countLine;
+    std::string list;
+    bool meta;
+  };
+  const std::vector<Case> cases = {
+      // Factor 10 on E and D (lifetime at least 0.25); maxGA stays 4E+08.
+      // Two replacements above 0.25 were counted (E's 0.25 is not above).
+      {"10", "1.0E+05", "2 metastable levels found.\n",
+       "          1st level                   2nd level         LAMBDA(A) GA(SEC-1)\n"
+       "     1.200 3d2  (1S)3F  4.0 -    40.000 3d4p (2D)3D  3.0   2577.320    125 ?** \n"
+       "     2.000 3d4s (2D)3D  3.0 -    40.000 3d4p (2D)3D  3.0   2631.579    500   * \n"
+       "     0.000 3d2  (1S)3F  2.0 -    35.000 4s4p (2S)3P  2.0   2857.143   2500  * M\n"
+       "     1.200 3d2  (1S)3F  4.0 -    35.000 4s4p (2S)3P  2.0   2958.580     25  * M\n"
+       "     1.200 3d2  (1S)3F  4.0 -    30.000 3d4p (2D)3F  3.0   3472.222     10  **M\n",
+       true},
+      // Within 0.01 of 1: nothing is scaled and no META report, but the
+      // count line and the marks appear.
+      {"1.005", "1.0E+05", "2 metastable levels found.\n",
+       "     1.200 3d2  (1S)3F  4.0 -    40.000 3d4p (2D)3D  3.0   2577.320    125 ?** \n"
+       "     2.000 3d4s (2D)3D  3.0 -    40.000 3d4p (2D)3D  3.0   2631.579    500   * \n"
+       "     0.000 3d2  (1S)3F  2.0 -    35.000 4s4p (2S)3P  2.0   2857.143    250  * M\n"
+       "     1.200 3d2  (1S)3F  4.0 -    35.000 4s4p (2S)3P  2.0   2958.580      3  * M\n"
+       "     1.200 3d2  (1S)3F  4.0 -    30.000 3d4p (2D)3F  3.0   3472.222      1  **M\n",
+       false},
+      // Factor 0.5 before the minGA test: D-B falls to 2E+05, below 3E+05.
+      {"0.5", "3.0E+05", "",
+       "     1.200 3d2  (1S)3F  4.0 -    40.000 3d4p (2D)3D  3.0   2577.320    125 ?** \n"
+       "     2.000 3d4s (2D)3D  3.0 -    40.000 3d4p (2D)3D  3.0   2631.579    500   * \n"
+       "     0.000 3d2  (1S)3F  2.0 -    35.000 4s4p (2S)3P  2.0   2857.143    125  *  \n"
+       "     1.200 3d2  (1S)3F  4.0 -    35.000 4s4p (2S)3P  2.0   2958.580      1  *  \n",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scaling);
+    const auto result = runLineprep(metastableFiles(c.scaling, c.minGA));
+    EXPECT_EQ(result.output, consoleUpToQuestion(" 4.0E+0008", " 4.0E-0009", c.countLine) + "N\n");
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.files.at("reduced.lst"), crlf(c.list));
+    EXPECT_EQ(result.files.count("meta"), c.meta ? 1u : 0u);
+  }
+}
+
+TEST(LineprepMetastables, LifetimeLinesOutsideALevel) {
+  // A SUMFI line before any designation only lowers minLifetime; a line with
+  // both "E+" and "SUMFI" is a lifetime line only.
+  auto lines = transitionLines();
+  lines.insert(lines.begin() + 7, lifetimeLine("1.000E-10"));
+  std::string both = lifetimeLine("2.000E+01");
+  put(both, 60, "3.000E+09 0.50");
+  lines.push_back(both);
+  const auto result = runLineprep(scenarioFiles(parLines(), lines));
+  EXPECT_EQ(result.output, consoleUpToQuestion(" 4.0E+0008", " 1.0E-0010") + "N\n");
+  EXPECT_EQ(result.files.at("reduced.lst"), crlf(kScenarioList));
+}
+
+// ---- The order of the reduced list ----
+
+TEST(LineprepReducedList, EqualEnergyDifferencesKeepTheSortsOrder) {
+  // Reduction order U1-c (10.0), U2-b (10.0), U3-a (10.5). The merge-exchange
+  // sort moves U3-a to the front past both and leaves U2-b before U1-c.
+  const std::string levels = joinLines({
+      levelLine("0.00000", "0.0000", "1.0", "3d2    ", "1S3F "),
+      levelLine("1.00000", "1.0000", "1.0", "3d2    ", "1S3P "),
+      levelLine("2.00000", "2.0000", "1.0", "3d2    ", "1S1D "),
+      "",
+      " J=",
+      "",
+      levelLine("12.00000", "12.0000", "1.0", "3d4p   ", "2D3F "),
+      levelLine("11.00000", "11.0000", "1.0", "3d4p   ", "2D3P "),
+      levelLine("10.50000", "10.5000", "1.0", "3d4p   ", "2D1D "),
+  });
+  const std::vector<std::string> lines = {
+      kLambda,
+      designationLine("12.00000", "1.0", "2D3F ", "3d4p   "),
+      transitionLine("2.000", "1.0", "1", "1S1D ", "1.000E+08", " 0.50"),
+      designationLine("11.00000", "1.0", "2D3P ", "3d4p   "),
+      transitionLine("1.000", "1.0", "1", "1S3P ", "1.000E+08", " 0.50"),
+      designationLine("10.50000", "1.0", "2D1D ", "3d4p   "),
+      transitionLine("0.000", "1.0", "1", "1S3F ", "1.000E+08", " 0.50"),
+  };
+  const auto result = runLineprep(scenarioFiles(parLines(), lines, levels));
+  EXPECT_EQ(result.output, consoleUpToQuestion(" 1.0E+0008", " 1.0E+0020") + "N\n");
+  EXPECT_EQ(result.files.at("reduced.lst"),
+            crlf("     0.000 3d2  (1S)3F  1.0 -    10.500 3d4p (2D)1D  1.0   9523.810   1000  ** \n"
+                 "     1.000 3d2  (1S)3P  1.0 -    11.000 3d4p (2D)3P  1.0  10000.000   1000  ** \n"
+                 "     2.000 3d2  (1S)1D  1.0 -    12.000 3d4p (2D)3F  1.0  10000.000   1000  ** \n"));
+}
+
+TEST(LineprepReducedList, LaterFormatErrorsReadAsZero) {
+  // Once a transition is stored, an unreadable gA reads as 0 (F-A is stored
+  // with minGA 0, but its intensity 0 is below minIntensity) and an
+  // unreadable number after gA as 0 (D-B becomes doubtful); the scan goes on.
+  auto lines = transitionLines();
+  lines[10] = transitionLine("0.000", "2.0", "2", "1S3F ", "5.0x0E+07", " 0.70");
+  lines[17] = transitionLine("1.210", "4.0", "2", "1S3F ", "4.000E+05", "  x  ");
+  const auto result = runLineprep(scenarioFiles(parLines("0"), lines));
+  EXPECT_EQ(result.output, consoleUpToQuestion(" 4.0E+0008", " 4.0E-0009") + "N\n");
+  EXPECT_EQ(result.files.at("reduced.lst"),
+            crlf("     1.200 3d2  (1S)3F  4.0 -    40.000 3d4p (2D)3D  3.0   2577.320    125 ?** \n"
+                 "     2.000 3d4s (2D)3D  3.0 -    40.000 3d4p (2D)3D  3.0   2631.579    500   * \n"
+                 "     0.000 3d2  (1S)3F  2.0 -    35.000 4s4p (2S)3P  2.0   2857.143    250  *  \n"
+                 "     1.200 3d2  (1S)3F  4.0 -    35.000 4s4p (2S)3P  2.0   2958.580      3  *  \n"
+                 "     1.200 3d2  (1S)3F  4.0 -    30.000 3d4p (2D)3F  3.0   3472.222      1 ?** \n"));
+}
+
 }  // namespace
