@@ -246,6 +246,28 @@ TEST(TransmergeTable, NamesAreExactAndTakenFromTheOldSideWhenBlank) {
                                         }));
 }
 
+TEST(TransmergeTable, EqualNewNumbersComeOutInTheSortsOwnOrder) {
+  // Keys 2, 2, 1: the exchange of the first and third items puts the second
+  // level numbered 2 ahead of the first. The NEW file's level 2 is the first
+  // in table order.
+  const std::string table = lines({
+      side("    2", "     100.000", " 1.5", "3d5   a2D  "),
+      side("    2", "     900.000", " 4.5", "3d5   b2G  "),
+      side("    1", "       0.000", " 0.5", "3d5   c2S  "),
+  });
+  const auto result = harness::run({"transmerge",
+                                    {"new.dat", "old.dat", "out.dat", "table", "1"},
+                                    "",
+                                    {{"new.dat", lines({"$    1", "$    2", "+    1     3"})}, {"old.dat", ""}, {"table", table}}});
+  EXPECT_EQ(result.output, kStages);
+  EXPECT_EQ(result.files.at("out.dat"), lines({
+                                            "$    1    J= 0.5  3d5   c2S          0.000   ",
+                                            "$    2    J= 4.5  3d5   b2G        900.000   ",
+                                            "$    2    J= 1.5  3d5   a2D        100.000   ",
+                                            "+    1     3       0.000           .000     0       0.000       .000     0   ",
+                                        }));
+}
+
 TEST(TransmergeTable, MoreThan256NamesStayDistinct) {
   std::string table;
   std::string newTrans;
