@@ -397,6 +397,37 @@ TEST(TransmergeFailureOutput, CloseFailureEndsTheOpenLineFirst) {
   EXPECT_EQ(result.exitCode, 1);
 }
 
+TEST(TransmergeFailureOutput, ValuesBeyondTheirFieldsAreRunTimeFaults) {
+  const struct {
+    std::string table;
+    std::string newTrans;
+    std::string oldTrans;
+    std::string output;
+    int exitCode;
+  } cases[] = {
+      // an energy beyond the 32-bit float range
+      {lines({side("    1", "      1.0E39", " 0.5", "3d4s2 a2D  ")}), "", "",
+       kTableFails + "Runtime error 205 at transmerge, combined levels table line 1.\n", 205},
+      // 2J+1 outside the 32-bit integers
+      {kTwoLevels + lines({side("    3", "       0.000", "9E99", "3d4s2 a2D  ")}), "", "",
+       kTableFails + "Runtime error 207 at transmerge, combined levels table line 3.\n", 207},
+      {kTwoLevels, lines({"$    2", "", "+    1 4E+40"}), "",
+       kNewFails + "Runtime error 205 at transmerge, NEW TRANS file line 3.\n", 205},
+      {kTwoLevels, kNewTwo, lines({"$    2", "+    1     0       0.000          0.000     1      -5E+38       .000     0   "}),
+       kOldFails + "Runtime error 205 at transmerge, OLD TRANS file line 2.\n", 205},
+  };
+  for (const auto& c : cases) {
+    const auto result =
+        harness::run({"transmerge",
+                      {"new.dat", "old.dat", "out.dat", "table", "1"},
+                      "",
+                      {{"new.dat", c.newTrans}, {"old.dat", c.oldTrans}, {"table", c.table}}});
+    EXPECT_EQ(result.output, c.output);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(result.files.at("out.dat"), "");
+  }
+}
+
 // A file that opens but cannot be read.
 const char* const kUnreadable = "/proc/self/clear_refs";
 
