@@ -1,0 +1,190 @@
+// lineprep's analysis rules that are subtle on their own: configuration
+// names, J values, the designation lookup and the slot exchanges.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "lineprep/config_section.h"
+#include "lineprep/designation.h"
+#include "lineprep/levels_reader.h"
+#include "lineprep/model.h"
+#include "lineprep/transitions.h"
+
+namespace {
+
+using namespace lineprep;
+
+TEST(ConfigName, Normalisation) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"3d2 4s ", "3d24s"},  // longer than 5: every blank goes
+      {"4p", "4p   "},
+      {" 5s    ", " 5s  "},  // a leading blank survives in short names
+      {"       ", ""},
+      {"", ""},
+      {"3d104s4p", "3d104"},
+      {"abcde  ", "abcde"},
+      {"a b c d", "abcd "},  // packed, then filled to 5
+  };
+  for (const auto& [raw, name] : cases) EXPECT_EQ(normaliseConfigName(raw), name) << '"' << raw << '"';
+}
+
+TEST(ConfigName, LookupTakesTheFirstSlotHoldingTheName) {
+  ConfigTable table;
+  table.slots[100] = "4p   ";
+  table.slots[3] = "";
+  table.slots[7] = "4p   ";
+  EXPECT_EQ(findConfig(table, "4p   "), 7);
+  EXPECT_EQ(findConfig(table, ""), 3);
+  EXPECT_EQ(findConfig(table, "4p"), -1);  // same length required
+  EXPECT_EQ(findConfig(table, "4P   "), -1);
+}
+
+TEST(TwoJPlusOne, ConversionAndTheChangedText) {
+  struct Case {
+    std::string text;
+    bool ok;
+    int value;
+    std::string changed;
+  };
+  const std::vector<Case> cases = {
+      {"  .5", true, 2, "0.5"}, {" 2.5", true, 6, "2.5"}, {"12.5", true, 26, "12.5"},
+      {"   0", true, 1, "0"},   {"0.25", true, 2, "0.25"},  // 1.5 goes to the even 2
+      {"0.75", true, 2, "0.75"},                            // 2.5 goes to the even 2
+      {"2,5", false, 0, "2,5"}, {"    ", false, 0, ""},      {"2.5 ", false, 0, "2.5 "},
+  };
+  for (const auto& c : cases) {
+    std::string text = c.text;
+    int value = -1;
+    EXPECT_EQ(parseTwoJPlusOne(text, value), c.ok) << '"' << c.text << '"';
+    if (c.ok) EXPECT_EQ(value, c.value) << '"' << c.text << '"';
+    EXPECT_EQ(text, c.changed);
+  }
+}
+
+// A state holding levels with the given calculated energies, all in one
+// configuration slot, J and term, sorted as the run sorts them.
+void fillWithEnergies(State& state, const std::vector<float>& energies, int slot = 5) {
+  state.configTable.slots[static_cast<std::size_t>(slot)] = "3d2  ";
+  for (float e : energies) {
+    Level level;
+    level.calcEnergy = e;
+    level.configIndex = slot;
+    level.term = "1S3F ";
+    level.twoJPlusOne = 3;
+    state.levelStore.push_back(level);
+    state.levels.push_back(static_cast<LevelId>(state.levelStore.size() - 1));
+  }
+  sortLevels(state);
+}
+
+// The lookup as a plain scan of the level list: the nearest, the first met on
+// equal distances.
+LevelId nearestByScan(const State& state, float energy) {
+  LevelId best = kNoLevel;
+  long double bestDistance = 0;
+  for (LevelId id : state.levels) {
+    const long double d = std::fabs(static_cast<long double>(energy) - state.level(id).calcEnergy);
+    if (best == kNoLevel || d < bestDistance) {
+      best = id;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
+TEST(LevelIndex, NearestMatchesAScanOfTheList) {
+  // Energies on a coarse grid give many equal energies and equal distances.
+  std::mt19937 random(7);
+  for (int round = 0; round < 300; ++round) {
+    std::vector<float> energies(1 + random() % 12);
+    for (float& e : energies) e = static_cast<float>(random() % 9) * 0.5f;
+    State state;
+    fillWithEnergies(state, energies);
+    LevelIndex index;
+    index.build(state);
+    for (int k = -2; k <= 18; ++k) {
+      const float energy = static_cast<float>(k) * 0.25f;
+      ASSERT_EQ(index.nearest(state, 5, 3, "1S3F ", energy), nearestByScan(state, energy))
+          << "round " << round << " energy " << energy;
+    }
+  }
+}
+
+TEST(LevelIndex, KeyIsSlotJAndExactTerm) {
+  State state;
+  fillWithEnergies(state, {1.0f});
+  LevelIndex index;
+  index.build(state);
+  EXPECT_EQ(index.nearest(state, 5, 3, "1S3F ", 9.0f), state.levels[0]);
+  EXPECT_EQ(index.nearest(state, 4, 3, "1S3F ", 1.0f), kNoLevel);
+  EXPECT_EQ(index.nearest(state, 5, 2, "1S3F ", 1.0f), kNoLevel);
+  EXPECT_EQ(index.nearest(state, 5, 3, "1S3F", 1.0f), kNoLevel);
+  EXPECT_EQ(index.nearest(state, 101, 3, "1S3F ", 1.0f), kNoLevel);
+  EXPECT_EQ(index.nearest(state, -1, 3, "1S3F ", 1.0f), kNoLevel);
+}
+
+TEST(MoveConfig, ExchangesSlotsInTheTableTheLevelsAndTheIndex) {
+  State state;
+  fillWithEnergies(state, {1.0f, 2.0f}, 3);
+  state.configTable.slots[1] = "4s   ";
+  Level other;
+  other.calcEnergy = 5.0f;
+  other.configIndex = 1;
+  other.term = "1S3F ";
+  other.twoJPlusOne = 3;
+  state.levelStore.push_back(other);
+  state.levels.insert(state.levels.begin(), static_cast<LevelId>(state.levelStore.size() - 1));
+  LevelIndex index;
+  index.build(state);
+
+  moveConfig(state, index, 3, 1);
+  EXPECT_EQ(*state.configTable.slots[1], "3d2  ");
+  EXPECT_EQ(*state.configTable.slots[3], "4s   ");
+  EXPECT_EQ(state.level(state.levels[0]).configIndex, 3);
+  EXPECT_EQ(state.level(state.levels[1]).configIndex, 1);
+  EXPECT_EQ(state.level(state.levels[2]).configIndex, 1);
+  EXPECT_EQ(index.nearest(state, 1, 3, "1S3F ", 1.9f), state.levels[1]);
+  EXPECT_EQ(index.nearest(state, 3, 3, "1S3F ", 1.9f), state.levels[0]);
+
+  // An exchange with an empty slot moves the name and its levels there.
+  moveConfig(state, index, 1, 60);
+  EXPECT_FALSE(state.configTable.slots[1].has_value());
+  EXPECT_EQ(*state.configTable.slots[60], "3d2  ");
+  EXPECT_EQ(state.level(state.levels[1]).configIndex, 60);
+  EXPECT_EQ(index.nearest(state, 60, 3, "1S3F ", 0.0f), state.levels[2]);
+  EXPECT_EQ(index.nearest(state, 1, 3, "1S3F ", 0.0f), kNoLevel);
+
+  moveConfig(state, index, 60, 60);
+  EXPECT_EQ(*state.configTable.slots[60], "3d2  ");
+}
+
+TEST(TransitionIndex, FindsEveryStoredPairAndNoOther) {
+  State state;
+  TransitionIndex pairs;
+  for (LevelId upper = 0; upper < 60; ++upper) {
+    for (LevelId lower = 0; lower < 60; lower += 1 + upper % 3) {
+      Transition t;
+      t.upper = upper;
+      t.lower = lower;
+      state.transitionStore.push_back(t);
+      pairs.insert(state, static_cast<TransitionId>(state.transitionStore.size() - 1));
+    }
+  }
+  for (LevelId upper = 0; upper < 60; ++upper) {
+    for (LevelId lower = 0; lower < 60; ++lower) {
+      const TransitionId id = pairs.find(state, upper, lower);
+      if (lower % (1 + upper % 3) == 0) {
+        ASSERT_NE(id, kNoTransition);
+        EXPECT_EQ(state.transition(id).upper, upper);
+        EXPECT_EQ(state.transition(id).lower, lower);
+      } else {
+        EXPECT_EQ(id, kNoTransition);
+      }
+    }
+  }
+}
+
+}  // namespace
