@@ -1,5 +1,7 @@
 #include "common/console.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -47,7 +49,30 @@ bool enterRawMode() {
   return true;
 }
 
-void onInterrupt(int) { interruptRequested = 1; }
+void checkInterrupt();
+
+// The handler also wakes a wait for console input through this pipe, so an
+// interruption that arrives just before the wait begins is not missed.
+int wakePipe[2] = {-1, -1};
+
+void onInterrupt(int) {
+  interruptRequested = 1;
+  if (wakePipe[1] >= 0) {
+    const ssize_t ignored = ::write(wakePipe[1], "!", 1);
+    (void)ignored;
+  }
+}
+
+// Waits until standard input can be read, or an interruption ends the run.
+void awaitInput() {
+  for (;;) {
+    checkInterrupt();
+    struct pollfd fds[2] = {{0, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
+    const int ready = ::poll(fds, wakePipe[0] >= 0 ? 2 : 1, -1);
+    if (ready < 0 && errno != EINTR) return;
+    if (ready > 0 && fds[0].revents != 0) return;
+  }
+}
 
 void onFatalSignal(int sig) {
   restoreTerminal();
@@ -73,17 +98,14 @@ Input input;
 bool fillInput() {
   if (input.ended) return false;
   for (;;) {
+    awaitInput();
     const ssize_t got = ::read(0, input.buffer.data(), input.buffer.size());
     if (got > 0) {
       input.pos = 0;
       input.len = static_cast<std::size_t>(got);
       return true;
     }
-    if (got < 0 && errno == EINTR) {
-      restoreTerminal();
-      checkInterrupt();
-      continue;
-    }
+    if (got < 0 && errno == EINTR) continue;  // awaitInput sees an interruption
     input.ended = true;
     return false;
   }
@@ -108,6 +130,12 @@ int takeInput() {
   const int byte = peekInput();
   if (byte >= 0) ++input.pos;
   return byte;
+}
+
+// In the tools that stop on Ctrl-C, the Ctrl-C key read while they wait for
+// a typed line or a number ends the run.
+void stopOnCtrlC(int byte) {
+  if (byte == kCtrlC && interruptStyle == InterruptStyle::Silent) interruptRun();
 }
 
 void writeOut(std::string_view text) {
@@ -141,6 +169,10 @@ void initConsole(int argc, char** argv, InterruptStyle style) {
   }
   if (!word.empty()) words.push_back(word);
 
+  if (wakePipe[0] < 0 && ::pipe(wakePipe) == 0) {
+    for (int fd : wakePipe) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    for (int fd : wakePipe) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
   struct sigaction action {};
   action.sa_handler = onInterrupt;
   sigemptyset(&action.sa_mask);
@@ -189,10 +221,8 @@ std::string consoleReadLine() {
       input.skipLF = true;
       break;
     }
-    if (byte == kCtrlC) {
-      if (interruptStyle == InterruptStyle::EchoCaret) continue;  // an ordinary key, ignored in a line
-      interruptRun();
-    }
+    stopOnCtrlC(byte);
+    if (byte == kCtrlC) continue;  // an ordinary key, ignored in a line
     if (line.size() < static_cast<std::size_t>(kTextCapacity)) line += static_cast<char>(byte);
   }
   checkInterrupt();
@@ -222,6 +252,7 @@ long double consoleReadNumberToken(RealClass cls) {
   for (;;) {
     const int byte = peekInput();
     if (byte < 0 || byte == kCtrlZ) return 0;
+    stopOnCtrlC(byte);
     if (byte > 32) break;
     takeInput();
   }
@@ -244,6 +275,7 @@ long double consoleReadNumberToken(RealClass cls) {
 void consoleSkipLine() {
   for (;;) {
     const int byte = takeInput();
+    stopOnCtrlC(byte);
     if (byte < 0 || byte == '\n') return;
     if (byte == '\r') {
       input.skipLF = true;
