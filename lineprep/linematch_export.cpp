@@ -1,6 +1,7 @@
 // ENLEV.DAT and TRANS.DAT, the two files LINEMATCH reads.
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "common/console.h"
 #include "common/ioerror.h"
@@ -47,6 +48,15 @@ void writeEnlev(State& state, common::TextWriter& file) {
 }
 
 void writeTrans(State& state, common::TextWriter& file) {
+  // The lower-level fields of a transition line depend on the level alone:
+  // made once per level, not once per transition.
+  std::vector<std::string> lowerNumber(state.levelStore.size());
+  std::vector<std::string> lowerEnergy(state.levelStore.size());
+  for (LevelId id : state.levels) {
+    const Level& level = state.level(id);
+    lowerNumber[id] = common::formatInteger(level.number, 5);
+    lowerEnergy[id] = fixed(experimentalWavenumber(level), 12, 3) + ' ' + experimentalMark(level);
+  }
   long long position = 0;
   std::string line;
   for (LevelId id : state.levels) {
@@ -66,15 +76,13 @@ void writeTrans(State& state, common::TextWriter& file) {
     for (TransitionId t : level.transitions) {
       const Transition& transition = state.transition(t);
       if (!(static_cast<long double>(transition.strength) >= 1e-10L)) continue;
-      const Level& lower = state.level(transition.lower);
-      const long double lowerEnergy = std::fabs(static_cast<long double>(lower.expEnergy));
+      const LevelId lower = transition.lower;
+      const long double lowerExp = std::fabs(static_cast<long double>(state.level(lower).expEnergy));
       line = "+";
-      line += common::formatInteger(lower.number, 5);
+      line += lowerNumber[lower];
       line += fixed(transition.strength, 6, 0);
-      line += fixed(experimentalWavenumber(lower), 12, 3);
-      line += ' ';
-      line += experimentalMark(lower);
-      line += fixed((upperEnergy - lowerEnergy) * 1000.0L, 13, 3);
+      line += lowerEnergy[lower];
+      line += fixed((upperEnergy - lowerExp) * 1000.0L, 13, 3);
       line += kEmptyClassification;
       file.writeLine(line);
     }
