@@ -233,7 +233,25 @@ TEST(Ratios, Failures) {
     std::string console;
     std::vector<std::string> outputs;  // ratios and ratios1 as left, when present
   };
+  // The 128-byte file buffer is first written out by the write that fills
+  // it: the sixth label of records without parameters, or the fourth value
+  // of the second record of five.
+  std::string noParameters, fiveParameters, parvalsLines = kHeaderLine + "\n";
+  for (int i = 0; i < 7; ++i) {
+    noParameters += configLine("A", " 0", {}) + "\n";
+    fiveParameters += configLine("A", " 5", {"1", "2", "3", "4", "5"}) + "\n";
+    parvalsLines += parvals({{21, "1.0"}}) + "\n";
+  }
+  const std::string fiveLine = configLine("A", " 5", {"1", "2", "3", "4", "5"});
+  const std::string record = label(fiveLine) + "10000.0000    0.0000    0.0000    0.0000    0.0000\r\n";
+  const std::string values1 = "10000.0000\n    0.0000\n    0.0000\n    0.0000\n    0.0000\n";
   const Case cases[] = {
+      {"a label on a full disk", {{"ing11.hf", crlf(noParameters + "end\n")}, {"parvals", crlf(parvalsLines)}},
+       full("ratios"), "Error writing RATIOS file.\a\n", {"@link:/dev/full", ""}},
+      {"a value on a full disk", {{"ing11.hf", crlf(fiveParameters + "end\n")}, {"parvals", crlf(parvalsLines)}},
+       full("ratios"), "Error writing output files.\a\n", {"@link:/dev/full", crlf(values1 + values1.substr(0, 33))}},
+      {"a RATIOS1 line on a full disk", {{"ing11.hf", crlf(fiveParameters + "end\n")}, {"parvals", crlf(parvalsLines)}},
+       full("ratios1"), "Error writing output files.\a\n", {record + record + label(fiveLine) + "10000.0000", "@link:/dev/full"}},
       {"no ING11.HF", {{"parvals", values}}, nullptr, "Error opening ING11.HF file.\a\n", {}},
       {"ING11.HF is a directory", {{"parvals", values}}, dir("ing11.hf"), "Error opening ING11.HF file.\a\n", {}},
       {"no PARVALS", {{"ing11.hf", hf}}, nullptr, "Error opening PARVALS file.\a\n", {}},
