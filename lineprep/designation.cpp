@@ -32,12 +32,12 @@ void LevelIndex::build(const State& state) {
     uint64_t term = 0;
     if (!packTerm(level.term, term)) continue;
     const auto slot = static_cast<std::size_t>(level.configIndex);
-    bySlot_[slot][Key{level.twoJPlusOne, term}].push_back(id);
+    bySlot_[slot][Key{level.twoJPlusOne, term}].push_back({level.calcEnergy, id});
     slotLevels_[slot].push_back(id);
   }
 }
 
-LevelId LevelIndex::nearest(const State& state, int slot, int twoJPlusOne, std::string_view term,
+LevelId LevelIndex::nearest(int slot, int twoJPlusOne, std::string_view term,
                             float energy) const {
   if (slot < 1 || slot > 100) return kNoLevel;
   uint64_t packed = 0;
@@ -45,23 +45,23 @@ LevelId LevelIndex::nearest(const State& state, int slot, int twoJPlusOne, std::
   const SlotMap& map = bySlot_[static_cast<std::size_t>(slot)];
   const auto found = map.find(Key{twoJPlusOne, packed});
   if (found == map.end()) return kNoLevel;
-  const std::vector<LevelId>& c = found->second;
+  const std::vector<Candidate>& c = found->second;
 
   // The candidates run by decreasing calcEnergy, so the distance falls up to
   // the first candidate below the energy and grows after it.
   const long double e = energy;
-  auto distance = [&](std::size_t i) { return std::fabs(e - static_cast<long double>(state.level(c[i]).calcEnergy)); };
+  auto distance = [&](std::size_t i) { return std::fabs(e - static_cast<long double>(c[i].calcEnergy)); };
   std::size_t lo = 0, hi = c.size();  // first index whose calcEnergy is below e
   while (lo < hi) {
     const std::size_t mid = lo + (hi - lo) / 2;
-    if (static_cast<long double>(state.level(c[mid]).calcEnergy) >= e) {
+    if (static_cast<long double>(c[mid].calcEnergy) >= e) {
       lo = mid + 1;
     } else {
       hi = mid;
     }
   }
   const std::size_t below = lo;
-  if (below == 0) return c[0];
+  if (below == 0) return c[0].id;
   // Above the energy the distances fall in list order: the first candidate
   // at the smallest of them wins.
   const long double best = distance(below - 1);
@@ -74,8 +74,8 @@ LevelId LevelIndex::nearest(const State& state, int slot, int twoJPlusOne, std::
       first = mid + 1;
     }
   }
-  if (below < c.size() && distance(below) < best) return c[below];
-  return c[first];
+  if (below < c.size() && distance(below) < best) return c[below].id;
+  return c[first].id;
 }
 
 void LevelIndex::exchangeSlots(State& state, int a, int b) {
@@ -140,7 +140,7 @@ LevelId matchDesignation(State& state, DesignationMatcher& matcher, std::string_
   }
   if (!jOk || !energyOk) common::failWith(std::string("Format error in transitions file.") + kBell);
 
-  const LevelId found = matcher.index.nearest(state, slot, twoJPlusOne, term, energy);
+  const LevelId found = matcher.index.nearest(slot, twoJPlusOne, term, energy);
   if (found == kNoLevel) {
     reportProblem(matcher, "Error: level " + common::formatFixed(energy, 12, 3, common::RealClass::Extended) +
                                " not found in the list.");

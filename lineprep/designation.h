@@ -23,7 +23,7 @@ class LevelIndex {
 
   // The candidate nearest to `energy` among the levels of the key (the first
   // in list order on equal distances), or kNoLevel.
-  LevelId nearest(const State& state, int slot, int twoJPlusOne, std::string_view term, float energy) const;
+  LevelId nearest(int slot, int twoJPlusOne, std::string_view term, float energy) const;
 
   // Exchanges slots a and b (1..100) in configTable, in every level and here.
   void exchangeSlots(State& state, int a, int b);
@@ -43,7 +43,11 @@ class LevelIndex {
   };
   static bool packTerm(std::string_view term, uint64_t& packed);
 
-  using SlotMap = std::unordered_map<Key, std::vector<LevelId>, KeyHash>;
+  struct Candidate {
+    float calcEnergy;
+    LevelId id;
+  };
+  using SlotMap = std::unordered_map<Key, std::vector<Candidate>, KeyHash>;
   std::array<SlotMap, 101> bySlot_;                 // index 0 unused
   std::array<std::vector<LevelId>, 101> slotLevels_;
 };

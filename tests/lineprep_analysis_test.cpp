@@ -59,7 +59,9 @@ TEST(TwoJPlusOne, ConversionAndTheChangedText) {
     std::string text = c.text;
     int value = -1;
     EXPECT_EQ(parseTwoJPlusOne(text, value), c.ok) << '"' << c.text << '"';
-    if (c.ok) EXPECT_EQ(value, c.value) << '"' << c.text << '"';
+    if (c.ok) {
+      EXPECT_EQ(value, c.value) << '"' << c.text << '"';
+    }
     EXPECT_EQ(text, c.changed);
   }
 }
@@ -107,7 +109,7 @@ TEST(LevelIndex, NearestMatchesAScanOfTheList) {
     index.build(state);
     for (int k = -2; k <= 18; ++k) {
       const float energy = static_cast<float>(k) * 0.25f;
-      ASSERT_EQ(index.nearest(state, 5, 3, "1S3F ", energy), nearestByScan(state, energy))
+      ASSERT_EQ(index.nearest(5, 3, "1S3F ", energy), nearestByScan(state, energy))
           << "round " << round << " energy " << energy;
     }
   }
@@ -118,12 +120,12 @@ TEST(LevelIndex, KeyIsSlotJAndExactTerm) {
   fillWithEnergies(state, {1.0f});
   LevelIndex index;
   index.build(state);
-  EXPECT_EQ(index.nearest(state, 5, 3, "1S3F ", 9.0f), state.levels[0]);
-  EXPECT_EQ(index.nearest(state, 4, 3, "1S3F ", 1.0f), kNoLevel);
-  EXPECT_EQ(index.nearest(state, 5, 2, "1S3F ", 1.0f), kNoLevel);
-  EXPECT_EQ(index.nearest(state, 5, 3, "1S3F", 1.0f), kNoLevel);
-  EXPECT_EQ(index.nearest(state, 101, 3, "1S3F ", 1.0f), kNoLevel);
-  EXPECT_EQ(index.nearest(state, -1, 3, "1S3F ", 1.0f), kNoLevel);
+  EXPECT_EQ(index.nearest(5, 3, "1S3F ", 9.0f), state.levels[0]);
+  EXPECT_EQ(index.nearest(4, 3, "1S3F ", 1.0f), kNoLevel);
+  EXPECT_EQ(index.nearest(5, 2, "1S3F ", 1.0f), kNoLevel);
+  EXPECT_EQ(index.nearest(5, 3, "1S3F", 1.0f), kNoLevel);
+  EXPECT_EQ(index.nearest(101, 3, "1S3F ", 1.0f), kNoLevel);
+  EXPECT_EQ(index.nearest(-1, 3, "1S3F ", 1.0f), kNoLevel);
 }
 
 TEST(MoveConfig, ExchangesSlotsInTheTableTheLevelsAndTheIndex) {
@@ -146,16 +148,16 @@ TEST(MoveConfig, ExchangesSlotsInTheTableTheLevelsAndTheIndex) {
   EXPECT_EQ(state.level(state.levels[0]).configIndex, 3);
   EXPECT_EQ(state.level(state.levels[1]).configIndex, 1);
   EXPECT_EQ(state.level(state.levels[2]).configIndex, 1);
-  EXPECT_EQ(index.nearest(state, 1, 3, "1S3F ", 1.9f), state.levels[1]);
-  EXPECT_EQ(index.nearest(state, 3, 3, "1S3F ", 1.9f), state.levels[0]);
+  EXPECT_EQ(index.nearest(1, 3, "1S3F ", 1.9f), state.levels[1]);
+  EXPECT_EQ(index.nearest(3, 3, "1S3F ", 1.9f), state.levels[0]);
 
   // An exchange with an empty slot moves the name and its levels there.
   moveConfig(state, index, 1, 60);
   EXPECT_FALSE(state.configTable.slots[1].has_value());
   EXPECT_EQ(*state.configTable.slots[60], "3d2  ");
   EXPECT_EQ(state.level(state.levels[1]).configIndex, 60);
-  EXPECT_EQ(index.nearest(state, 60, 3, "1S3F ", 0.0f), state.levels[2]);
-  EXPECT_EQ(index.nearest(state, 1, 3, "1S3F ", 0.0f), kNoLevel);
+  EXPECT_EQ(index.nearest(60, 3, "1S3F ", 0.0f), state.levels[2]);
+  EXPECT_EQ(index.nearest(1, 3, "1S3F ", 0.0f), kNoLevel);
 
   moveConfig(state, index, 60, 60);
   EXPECT_EQ(*state.configTable.slots[60], "3d2  ");
