@@ -15,9 +15,6 @@ std::string fixed(long double value, int width, int decimals) {
   return common::formatFixed(value, width, decimals, RealClass::Extended);
 }
 
-// Energies are held in thousands of cm-1; the files give cm-1.
-long double inWavenumbers(float energy) { return static_cast<long double>(energy) * 1000.0L; }
-
 // "  J=", J, " /", the designation, "/   ", the metastable mark and the
 // lifetime when it lies above the threshold: the tail of both level lines.
 void appendTail(std::string& line, const State& state, const Level& level) {
@@ -68,6 +65,7 @@ char metastableMark(const State& state, const Level& level) {
 std::string longLevelLine(const State& state, const Level& level) {
   const bool experimental = level.expEnergy >= 0.0f;
   const float uncertainty = experimental ? state.params.expUncertainty : state.params.thUncertainty;
+  // Energies are held in thousands of cm-1; the files give cm-1.
   const long double exp = std::fabs(static_cast<long double>(level.expEnergy));
   const long double calc = level.calcEnergy;
   std::string line;
@@ -87,7 +85,7 @@ std::string shortLevelLine(const State& state, const Level& level, long long num
   std::string line;
   line.reserve(72);
   line += common::formatInteger(number, 3);
-  line += fixed(std::fabs(inWavenumbers(level.expEnergy)), 12, 3);
+  line += fixed(std::fabs(static_cast<long double>(level.expEnergy)) * 1000.0L, 12, 3);
   line += ' ';
   line += experimentalMark(level);
   appendTail(line, state, level);

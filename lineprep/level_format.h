@@ -20,4 +20,10 @@ std::string longLevelLine(const State& state, const Level& level);
 // The short level line of the META report, numbered `number`.
 std::string shortLevelLine(const State& state, const Level& level, long long number);
 
+// TRANS.DAT lists a transition whose strength is at least 1e-10 (those the
+// reduction set to 0 are left out).
+inline bool writtenToTrans(const Transition& transition) {
+  return static_cast<long double>(transition.strength) >= 1e-10L;
+}
+
 }  // namespace lineprep

@@ -25,7 +25,8 @@ std::string fixed(long double value, int width, int decimals) {
   return common::formatFixed(value, width, decimals, RealClass::Extended);
 }
 
-long double experimentalWavenumber(const Level& level) {
+// |expEnergy| in cm-1 (energies are held in thousands of cm-1).
+long double experimentalEnergy(const Level& level) {
   return std::fabs(static_cast<long double>(level.expEnergy)) * 1000.0L;
 }
 
@@ -55,34 +56,33 @@ void writeTrans(State& state, common::TextWriter& file) {
   for (LevelId id : state.levels) {
     const Level& level = state.level(id);
     lowerNumber[id] = common::formatInteger(level.number, 5);
-    lowerEnergy[id] = fixed(experimentalWavenumber(level), 12, 3) + ' ' + experimentalMark(level);
+    lowerEnergy[id] = fixed(experimentalEnergy(level), 12, 3) + ' ' + experimentalMark(level);
   }
   long long position = 0;
   std::string line;
   for (LevelId id : state.levels) {
     const Level& level = state.level(id);
-    const long double upperEnergy = std::fabs(static_cast<long double>(level.expEnergy));
+    const long double upperEnergy = experimentalEnergy(level);
     line = "$";
     line += common::formatInteger(++position, 5);
     line += "    J=";
     line += formatJ(level);
     line += "  ";
     line += designation(state, level);
-    line += fixed(upperEnergy * 1000.0L, 13, 3);
+    line += fixed(upperEnergy, 13, 3);
     line += ' ';
     line += experimentalMark(level);
     line += ' ';
     file.writeLine(line);
     for (TransitionId t : level.transitions) {
       const Transition& transition = state.transition(t);
-      if (!(static_cast<long double>(transition.strength) >= 1e-10L)) continue;
+      if (!writtenToTrans(transition)) continue;
       const LevelId lower = transition.lower;
-      const long double lowerExp = std::fabs(static_cast<long double>(state.level(lower).expEnergy));
       line = "+";
       line += lowerNumber[lower];
       line += fixed(transition.strength, 6, 0);
       line += lowerEnergy[lower];
-      line += fixed((upperEnergy - lowerExp) * 1000.0L, 13, 3);
+      line += fixed(upperEnergy - experimentalEnergy(state.level(lower)), 13, 3);
       line += kEmptyClassification;
       file.writeLine(line);
     }

@@ -16,20 +16,17 @@
 #include <vector>
 
 #include "lineprep/export.h"
+#include "lineprep/level_format.h"
 
 namespace lineprep {
 namespace {
 
-constexpr long double kWrittenStrength = 1e-10L;
-
 bool ownsStrongTransition(const State& state, const Level& level) {
   for (TransitionId id : level.transitions) {
-    if (static_cast<long double>(state.transition(id).strength) > kWrittenStrength) return true;
+    if (static_cast<long double>(state.transition(id).strength) > 1e-10L) return true;
   }
   return false;
 }
-
-bool written(const Transition& t) { return static_cast<long double>(t.strength) >= kWrittenStrength; }
 
 }  // namespace
 
@@ -49,7 +46,7 @@ void removeUnconnectedLevels(State& state) {
   std::vector<uint64_t> support(levelCount, 0);
   std::vector<char> pinned(levelCount, 0);
   auto weight = [&](TransitionId id) -> uint64_t {
-    return reducedUses[id] + (written(state.transition(id)) ? 1 : 0);
+    return reducedUses[id] + (writtenToTrans(state.transition(id)) ? 1 : 0);
   };
   for (LevelId id : state.levels) {
     const Level& level = state.level(id);
