@@ -6,8 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "deck_lines.h"
 #include "harness.h"
 
+using decklines::ciLine;
+using decklines::configLine;
+using decklines::field;
+using decklines::fields;
+using decklines::lines;
+using decklines::pad;
 using harness::crlf;
 
 namespace {
@@ -25,37 +32,6 @@ const std::string kHeader =
 const std::string kOk = "Ok. Results are saved in the TOPMIX file.\n";
 const std::string kBell = "\a";
 
-std::string pad(std::string text, std::size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
-
-// One ten-column parameter field: the value right-aligned in nine columns
-// and the flag.
-std::string field(const std::string& value, char flag = '0') { return std::string(9 - value.size(), ' ') + value + flag; }
-
-std::string fields(const std::vector<std::string>& values) {
-  std::string text;
-  for (const std::string& value : values) text += value.size() == 10 ? value : field(value);
-  return text;
-}
-
-// A configuration line: label, name in columns 7-15, count in 19-20, up to
-// five fields, "H" in column 71.
-std::string configLine(const std::string& name, const std::string& count, const std::vector<std::string>& values) {
-  return pad("    11" + pad(name, 9) + "   " + count + fields(values), 70) + "H  1 0";
-}
-
-std::string ciLine(const std::string& first, const std::string& second, char count,
-                   const std::vector<std::string>& values) {
-  return pad(pad(first, 9) + "-" + pad(second, 9) + count + fields(values), 70) + "H  2 0";
-}
-
-std::string lines(const std::vector<std::string>& all) {
-  std::string text;
-  for (const std::string& line : all) text += line + "\n";
-  return text;
-}
 
 harness::Result survey(const std::string& deck) { return harness::run({"mixsurvey", {}, "", {{"ing11", crlf(deck)}}}); }
 
@@ -266,7 +242,9 @@ TEST(Mixsurvey, FileFailures) {
     EXPECT_EQ(result.output, c.console) << c.what;
     EXPECT_EQ(result.exitCode, 1) << c.what;
     EXPECT_EQ(result.files.count("topmix"), c.topmixLeft ? 1u : 0u) << c.what;
-    if (c.files.count("ing11")) EXPECT_EQ(result.files.at("ing11"), deck) << c.what;
+    if (c.files.count("ing11")) {
+      EXPECT_EQ(result.files.at("ing11"), deck) << c.what;
+    }
   }
 }
 

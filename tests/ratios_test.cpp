@@ -7,38 +7,21 @@
 #include <utility>
 #include <vector>
 
+#include "deck_lines.h"
 #include "harness.h"
 
+using decklines::ciLine;
+using decklines::configLine;
+using decklines::field;
+using decklines::fields;
+using decklines::lines;
+using decklines::pad;
 using harness::crlf;
 
 namespace {
 
 const std::string kHeaderLine = "      PARAMETER VALUES FOR RCG INPUT";
 const std::string kDone = "Ratios calculated.\n";
-
-std::string pad(std::string text, std::size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
-
-std::string field(const std::string& value, char flag = '0') { return std::string(9 - value.size(), ' ') + value + flag; }
-
-std::string fields(const std::vector<std::string>& values) {
-  std::string text;
-  for (const std::string& value : values) text += value.size() == 10 ? value : field(value);
-  return text;
-}
-
-// Deck lines: the label fills columns 1-18, the count 19-20 (a configuration)
-// or 20 (a CI line), the fields 21-70, "H" stands in column 71.
-std::string configLine(const std::string& name, const std::string& count, const std::vector<std::string>& values) {
-  return pad("    11" + pad(name, 9) + "   " + count + fields(values), 70) + "H  1 0";
-}
-
-std::string ciLine(const std::string& first, const std::string& second, char count,
-                   const std::vector<std::string>& values) {
-  return pad(pad(first, 9) + "-" + pad(second, 9) + count + fields(values), 70) + "H  2 0";
-}
 
 std::string label(const std::string& deckLine) { return deckLine.substr(0, 18) + "  "; }
 
@@ -50,12 +33,6 @@ std::string parvals(const std::vector<std::pair<int, std::string>>& pieces, cons
     line += text;
   }
   return line;
-}
-
-std::string lines(const std::vector<std::string>& all) {
-  std::string text;
-  for (const std::string& line : all) text += line + "\n";
-  return text;
 }
 
 harness::Result compare(const std::string& hf, const std::string& values, std::vector<std::string> args = {}) {
