@@ -563,8 +563,9 @@ TEST(LineprepExport, FileFailures) {
   Par withConfJE;
   withConfJE.confJE = "levels.cje";
   const std::vector<Case> cases = {
-      {"enlev.dat not creatable", scenario(Par{}), directory("enlev.dat"),
-       toQuestion + "Error creating ENLEV.DAT file.\a\n", {{"enlev.dat", "@dir"}}},
+      // The CONF-J-E file, created at the start, stays empty.
+      {"enlev.dat not creatable", scenario(withConfJE), directory("enlev.dat"),
+       toQuestion + "Error creating ENLEV.DAT file.\a\n", {{"enlev.dat", "@dir"}, {"levels.cje", ""}}},
       {"trans.dat not creatable", scenario(Par{}), directory("trans.dat"),
        toQuestion + enlevLine + "done.\nError creating TRANS.DAT file.\a\n",
        {{"enlev.dat", crlf(kEnlevAll)}, {"trans.dat", "@dir"}}},
