@@ -37,8 +37,7 @@ void LevelIndex::build(const State& state) {
   }
 }
 
-LevelId LevelIndex::nearest(int slot, int twoJPlusOne, std::string_view term,
-                            float energy) const {
+LevelId LevelIndex::nearest(int slot, int twoJPlusOne, std::string_view term, float energy) const {
   if (slot < 1 || slot > 100) return kNoLevel;
   uint64_t packed = 0;
   if (!packTerm(term, packed)) return kNoLevel;
@@ -150,11 +149,11 @@ LevelId matchDesignation(State& state, DesignationMatcher& matcher, std::string_
       static_cast<long double>(energy) - static_cast<long double>(state.level(found).calcEnergy);
   if (std::fabs(difference) > 0.05L) {
     const auto& name = state.configTable.slots[static_cast<std::size_t>(slot)];
-    reportProblem(matcher, "Warning: E(outg11)-E(levels2)=" +
-                               common::formatFixed(difference, 10, 3, common::RealClass::Extended) + " for level " +
-                               name.value_or("") + " (" + common::columns(term, 1, 2) + ")" +
-                               common::columns(term, 3, 3) + jText +
-                               common::formatFixed(energy, 10, 3, common::RealClass::Extended));
+    reportProblem(
+        matcher,
+        "Warning: E(outg11)-E(levels2)=" + common::formatFixed(difference, 10, 3, common::RealClass::Extended) +
+            " for level " + name.value_or("") + " (" + common::columns(term, 1, 2) + ")" + common::columns(term, 3, 3) +
+            jText + common::formatFixed(energy, 10, 3, common::RealClass::Extended));
   }
   return found;
 }

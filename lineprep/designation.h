@@ -48,7 +48,7 @@ class LevelIndex {
     LevelId id;
   };
   using SlotMap = std::unordered_map<Key, std::vector<Candidate>, KeyHash>;
-  std::array<SlotMap, 101> bySlot_;                 // index 0 unused
+  std::array<SlotMap, 101> bySlot_;  // index 0 unused
   std::array<std::vector<LevelId>, 101> slotLevels_;
 };
 

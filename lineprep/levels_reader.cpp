@@ -1,6 +1,7 @@
 #include "lineprep/levels_reader.h"
 
 #include "common/console.h"
+#include "common/faults.h"
 #include "common/numbers.h"
 #include "common/sort.h"
 #include "common/text.h"
@@ -52,8 +53,7 @@ struct GroupState {
 [[noreturn]] void levelsFormatError() { common::failWith(std::string("Levels source file format error.") + kBell); }
 
 float levelReal(std::string_view field) {
-  const common::RealParse value =
-      common::parseReal(common::trimLeadingBlanks(field), common::RealClass::Extended);
+  const common::RealParse value = common::parseReal(common::trimLeadingBlanks(field), common::RealClass::Extended);
   if (!value.ok()) levelsFormatError();
   return common::toFloat(value.value);
 }
@@ -92,7 +92,8 @@ void parseLevelLine(State& state, GroupState& group, const std::string& line) {
   level.configIndex = slot;
 
   // The term stands at fixed offsets from the configuration field.
-  const std::string rest = line.size() > static_cast<std::size_t>(j + 1) ? line.substr(static_cast<std::size_t>(j + 1)) : "";
+  const std::string rest =
+      line.size() > static_cast<std::size_t>(j + 1) ? line.substr(static_cast<std::size_t>(j + 1)) : "";
   int p = 0;
   if (raw.empty()) {
     p = rest.empty() ? 0 : 1;
@@ -113,6 +114,7 @@ void parseLevelLine(State& state, GroupState& group, const std::string& line) {
 }  // namespace
 
 void readLevels(State& state, common::TextReader& file) {
+  common::setFaultLocation("lineprep, levels file");
   bool previousWasLevel = false;
   bool blockEnded = false;
   bool skipping = false;

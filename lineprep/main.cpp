@@ -20,9 +20,7 @@ using common::consoleWrite;
 using common::consoleWriteLine;
 using common::kBell;
 
-std::string scientific(float value) {
-  return common::formatScientific(value, 10, common::RealClass::Extended);
-}
+std::string scientific(float value) { return common::formatScientific(value, 10, common::RealClass::Extended); }
 
 // Creates one of the LINEMATCH files, stopping the run when that fails.
 void createExportFile(common::TextWriter& file, const char* dosName, const char* failure) {

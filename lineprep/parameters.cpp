@@ -2,6 +2,7 @@
 
 #include "common/console.h"
 #include "common/dosname.h"
+#include "common/faults.h"
 #include "common/ioerror.h"
 #include "common/numbers.h"
 #include "common/text.h"
@@ -45,6 +46,7 @@ char answerLine(common::TextReader& file) {
 }  // namespace
 
 void readParameters(State& state) {
+  common::setFaultLocation("lineprep, parameters file");
   Parameters& p = state.params;
   common::TextReader file;
   if (!file.open(common::fixedName("lineprep.par"))) {

@@ -30,8 +30,8 @@ std::string rightAligned(const std::string& text, std::size_t width) {
 // A level line: experimental energy in 1-12, "*" or blank in 13, calculated
 // energy in 14-23, "J=" in 26-27, J in 28-31, configuration in 42-48, term
 // in 50-51 and 54-56.
-std::string levelLine(const std::string& exp, const std::string& calc, const std::string& j,
-                      const std::string& config, const std::string& term, bool starred = false) {
+std::string levelLine(const std::string& exp, const std::string& calc, const std::string& j, const std::string& config,
+                      const std::string& term, bool starred = false) {
   std::string line;
   put(line, 1, rightAligned(exp, 12));
   put(line, 13, starred ? "*" : " ");
@@ -106,8 +106,13 @@ std::string joinLines(const std::vector<std::string>& lines) {
 
 std::vector<std::string> parLines(const std::string& minGA = "1.0E+05", const std::string& minIntensity = "0.01",
                                   const std::string& scale = "1000", const std::string& printSorting = "0") {
-  return {"trans.lst", "levels.lst", "reduced.lst", minGA, minIntensity, scale, "N", "0", "0", printSorting,
-          "1",         "0.001",      "10",          "N",   ""};
+  return {"trans.lst", "levels.lst", "reduced.lst", minGA,   minIntensity, scale, "N", "0",
+          "0",         printSorting, "1",           "0.001", "10",         "N",   ""};
+}
+
+std::vector<std::string> withLine(std::vector<std::string> lines, std::size_t number, const std::string& text) {
+  lines.at(number - 1) = text;
+  return lines;
 }
 
 std::string levelsFile() {
@@ -167,17 +172,12 @@ harness::Result runLineprep(harness::Files files, const std::string& input = "N"
 
 std::string consoleUpToQuestion(const std::string& maxGA, const std::string& minLifetime,
                                 const std::string& metastableLine = "") {
-  return "Sorting levels...done.\n"
-         "\n"
-         "Analyzing...\n"
-         "done.\n"
-         "\n"
-         "Max. gA            =" + maxGA + " sec-1\n"
-         "Min. rad. lifetime =" + minLifetime + "sec\n" + metastableLine +
-         "\n"
-         "Reducing transitions file...\n"
-         "done.\n"
-         "Convert to LINEMATCH [Y/N]? ";
+  std::string text = "Sorting levels...done.\n\nAnalyzing...\ndone.\n\n";
+  text += "Max. gA            =" + maxGA + " sec-1\n";
+  text += "Min. rad. lifetime =" + minLifetime + "sec\n";
+  text += metastableLine;
+  text += "\nReducing transitions file...\ndone.\nConvert to LINEMATCH [Y/N]? ";
+  return text;
 }
 
 // ---- A complete run answered N ----
@@ -215,6 +215,42 @@ TEST(LineprepRun, OnlyYOrNAnswersTheQuestion) {
   EXPECT_EQ(answeredN.files.at("reduced.lst"), crlf(kScenarioList));
   EXPECT_EQ(answeredN.files.count("enlev.dat"), 0u);
   EXPECT_EQ(answeredN.files.count("lineprep.err"), 0u);
+}
+
+TEST(LineprepRun, AnsweredYRunsTheExportStagesInOrder) {
+  auto files = scenarioFiles(withLine(withLine(parLines(), 14, "y"), 15, "confje.lst"));
+  const auto result = runLineprep(files, "Y");
+  EXPECT_EQ(result.output, consoleUpToQuestion(" 4.0E+0008", " 4.0E-0009") + "Y\n" +
+                               "Sorting transitions...done.\n"
+                               "Removing unconnected levels...done. 0 levels are removed.\n"
+                               "Writing levels to ENLEV.DAT...\n"
+                               "done.\n"
+                               "Writing trans. probabilities to TRANS.DAT...\n"
+                               "done.\n"
+                               "Creating levels file sorted by CONF-J-E order...\n"
+                               "done.\n"
+                               "\n"
+                               "Ok.\n");
+  EXPECT_EQ(result.exitCode, 0);
+  for (const char* name : {"enlev.dat", "trans.dat", "confje.lst"}) EXPECT_NE(result.files.at(name), "") << name;
+
+  struct Case {
+    const char* blocked;
+    std::string tail;
+  };
+  const std::vector<Case> cases = {
+      {"enlev.dat", "Error creating ENLEV.DAT file.\a\n"},
+      {"trans.dat", "Writing levels to ENLEV.DAT...\ndone.\nError creating TRANS.DAT file.\a\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.blocked);
+    const auto blocked = runLineprep(scenarioFiles(), "Y", [&](const std::filesystem::path& dir) {
+      std::filesystem::create_directory(dir / c.blocked);
+    });
+    EXPECT_EQ(blocked.output,
+              consoleUpToQuestion(" 4.0E+0008", " 4.0E-0009") + "Y\nSorting transitions...done.\n" + c.tail);
+    EXPECT_EQ(blocked.exitCode, 1);
+  }
 }
 
 TEST(LineprepRun, EndOfInputAtTheQuestionIsAnInterruption) {
@@ -281,14 +317,11 @@ TEST(LineprepRun, ThresholdsSelectTheStoredAndListedTransitions) {
 
 // ---- Error stops ----
 
-std::vector<std::string> withLine(std::vector<std::string> lines, std::size_t number, const std::string& text) {
-  lines.at(number - 1) = text;
-  return lines;
-}
-
 const char* const kAnalysisStart = "Sorting levels...done.\n\nAnalyzing...\n";
 
-void makeDirectory(const std::filesystem::path& dir, const char* name) { std::filesystem::create_directory(dir / name); }
+void makeDirectory(const std::filesystem::path& dir, const char* name) {
+  std::filesystem::create_directory(dir / name);
+}
 
 TEST(LineprepErrors, ParametersFile) {
   struct Case {
@@ -314,22 +347,25 @@ TEST(LineprepErrors, ParametersFile) {
       {"print sorting", withLine(par, 10, "3.0"), "Syntax error in parameters file (print sorting line).\a\n"},
       {"configurations naming", withLine(par, 11, "named"),
        "Syntax error in parameters file (configurations naming line).\a\n"},
-      {"exp. uncertainty", withLine(par, 12, ""), "Syntax error in parameters file (exp. levels uncertainty line).\a\n"},
-      {"th. uncertainty", withLine(par, 13, "1e"), "Syntax error in parameters file (th. levels uncertainty line).\a\n"},
+      {"exp. uncertainty", withLine(par, 12, ""),
+       "Syntax error in parameters file (exp. levels uncertainty line).\a\n"},
+      {"th. uncertainty", withLine(par, 13, "1e"),
+       "Syntax error in parameters file (th. levels uncertainty line).\a\n"},
       {"remove unconnected empty", withLine(par, 14, ""),
        "Syntax error in parameters file (remove unconnected levels line).\a\n"},
       {"remove unconnected other", withLine(par, 14, "X"),
        "Syntax error in parameters file (remove unconnected levels line).\a\n"},
       {"CONF-J-E a directory", withLine(par, 15, "outdir"), "Can not create CONF-J-E sorted levels file outdir\a\n"},
-      {"short of lines", {"trans.lst", "levels.lst", "reduced.lst"},
+      {"short of lines",
+       {"trans.lst", "levels.lst", "reduced.lst"},
        "Syntax error in parameters file (min. gA line).\a\n"},
       {"missing line 14", std::vector<std::string>(par.begin(), par.begin() + 13),
        "Syntax error in parameters file (remove unconnected levels line).\a\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto result = runLineprep(scenarioFiles(c.par), "N",
-                                    [](const std::filesystem::path& dir) { makeDirectory(dir, "outdir"); });
+    const auto result =
+        runLineprep(scenarioFiles(c.par), "N", [](const std::filesystem::path& dir) { makeDirectory(dir, "outdir"); });
     EXPECT_EQ(result.output, c.message);
     EXPECT_EQ(result.exitCode, 1);
   }
@@ -456,21 +492,27 @@ TEST(LineprepErrors, TransitionsFile) {
   for (int k = 1; k <= 51; ++k) rows.push_back(tableRow("", ""));
   rows.insert(rows.begin(), "ENERGIES IN UNITS");
   const std::vector<Case> cases = {
-      {"designation J", {lambda, designationLine("39.98000", "3,0", "2D3D ", "3d4p   ")},
+      {"designation J",
+       {lambda, designationLine("39.98000", "3,0", "2D3D ", "3d4p   ")},
        "Format error in transitions file.\a\n"},
-      {"designation energy", {lambda, designationLine("39.98O", "3.0", "2D3D ", "3d4p   ")},
+      {"designation energy",
+       {lambda, designationLine("39.98O", "3.0", "2D3D ", "3d4p   ")},
        "Format error in transitions file.\a\n"},
-      {"transition J", {lambda, upperF, transitionLine("2.000", "x", "2", "2D3D ", "2.000E+08", " 0.50")},
+      {"transition J",
+       {lambda, upperF, transitionLine("2.000", "x", "2", "2D3D ", "2.000E+08", " 0.50")},
        "Format error in transitions file.\a\n"},
       // Before any transition is stored, an unreadable gA or number after it
       // stops the run, without a bell.
-      {"gA", {lambda, upperF, transitionLine("2.000", "3.0", "2", "2D3D ", "2.0x0E+08", " 0.50")},
+      {"gA",
+       {lambda, upperF, transitionLine("2.000", "3.0", "2", "2D3D ", "2.0x0E+08", " 0.50")},
        "Transitions source file format error.\n"},
-      {"number after gA", {lambda, upperF, transitionLine("2.000", "3.0", "2", "2D3D ", "2.000E+08", "0.5x")},
+      {"number after gA",
+       {lambda, upperF, transitionLine("2.000", "3.0", "2", "2D3D ", "2.000E+08", "0.5x")},
        "Transitions source file format error.\n"},
       {"lifetime", {lambda, upperF, lifetimeLine("4.0E-09 s")}, "Source file format error.\a\n"},
       {"51 table rows", rows, "Too many configurations.\a\n"},
-      {"unknown table name", {"ENERGIES IN UNITS", tableRow("3d2    ", "5g     ")},
+      {"unknown table name",
+       {"ENERGIES IN UNITS", tableRow("3d2    ", "5g     ")},
        "Configuration 5g    is not found in transitions file.\a\n"},
   };
   for (const auto& c : cases) {
@@ -503,13 +545,14 @@ TEST(LineprepErrors, ReducedListWriteAndClose) {
 
 // ---- Designations and lineprep.err ----
 //
-// One first-group level A (3p, 0.0, J 0.5) and three second-group levels of
+// One first-group level A (3p, J 0.5, starred with calculated energy 0, so
+// its experimental energy becomes 0, not 5) and three second-group levels of
 // 4s: P (50.0) and Q (50.5, no experimental energy) share J 0.5 and the
 // term 1S2S; R (51.0) has J 1.5.
 
 std::string designationLevels() {
   return joinLines({
-      levelLine("0.00000", "0.0000", "0.5", "3p     ", "1S2P "),
+      levelLine("5.00000", "0.0000", "0.5", "3p     ", "1S2P ", true),
       "",
       " J= second block",
       "",
@@ -563,8 +606,8 @@ TEST(LineprepDesignations, ProblemsGoToTheErrorFileAndStopTheRun) {
   EXPECT_EQ(result.files.at("reduced.lst"), "");
 
   // Warnings alone stop the run as well; an existing lineprep.err is emptied.
-  files = scenarioFiles(parLines(), {kLambda, designationLine("51.06000", "1.5", "1S2S ", "4s     ")},
-                        designationLevels());
+  files =
+      scenarioFiles(parLines(), {kLambda, designationLine("51.06000", "1.5", "1S2S ", "4s     ")}, designationLevels());
   files["lineprep.err"] = "from an earlier run\r\n";
   const auto warning = runLineprep(files);
   EXPECT_EQ(warning.output, kDesignationProblems);
@@ -582,6 +625,17 @@ TEST(LineprepDesignations, AGoodRunLeavesAnOldErrorFileAlone) {
   EXPECT_EQ(result.files.at("lineprep.err"), "from an earlier run\r\n");
   EXPECT_EQ(result.files.at("reduced.lst"),
             crlf("     0.000 3p   (1S)2P  0.5 -    50.500 4s   (1S)2S  0.5   1980.198   1000  *  \n"));
+}
+
+TEST(LineprepDesignations, AllGAZeroGivesIntensityZero) {
+  // maxGA stays 0: nothing to normalise by, every intensity is 0 and none is
+  // written.
+  const auto result = runLineprep(scenarioFiles(
+      parLines("0", "0"), {kLambda, kNearQ, transitionLine("0.000", "0.5", "1", "1S2P ", "0.000E+00", " 0.50")},
+      designationLevels()));
+  EXPECT_EQ(result.output, consoleUpToQuestion(" 0.0E+0000", " 1.0E+0020") + "N\n");
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.files.at("reduced.lst"), "");
 }
 
 TEST(LineprepDesignations, ErrorFileFailures) {
