@@ -795,6 +795,18 @@ TEST(LineprepReducedList, EqualEnergyDifferencesKeepTheSortsOrder) {
                  "     2.000 3d2  (1S)1D  1.0 -    12.000 3d4p (2D)3F  1.0  10000.000   1000  ** \n"));
 }
 
+TEST(LineprepReducedList, APairBelowMinGAIsStoredFromALaterLine) {
+  // F-A first comes at 5E+04, below minGA and not stored; a second line for
+  // the pair at 2E+05 is stored (intensity 0.5, written as 1).
+  auto lines = transitionLines();
+  lines.insert(lines.begin() + 11, transitionLine("0.000", "2.0", "2", "1S3F ", "2.000E+05", " 0.70"));
+  const auto result = runLineprep(scenarioFiles(parLines(), lines));
+  EXPECT_EQ(result.output, consoleUpToQuestion(" 4.0E+0008", " 4.0E-0009") + "N\n");
+  EXPECT_EQ(result.files.at("reduced.lst"),
+            crlf(std::string("     0.000 3d2  (1S)3F  2.0 -    40.000 3d4p (2D)3D  3.0   2500.000      1  ** \n") +
+                 kScenarioList));
+}
+
 TEST(LineprepReducedList, LaterFormatErrorsReadAsZero) {
   // Once a transition is stored, an unreadable gA reads as 0 (F-A is stored
   // with minGA 0, but its intensity 0 is below minIntensity) and an
