@@ -415,6 +415,9 @@ TEST(TransmergeFailureOutput, ValuesBeyondTheirFieldsAreRunTimeFaults) {
        kNewFails + "Runtime error 205 at transmerge, NEW TRANS file line 3.\n", 205},
       {kTwoLevels, kNewTwo, lines({"$    2", "+    1     0       0.000          0.000     1      -5E+38       .000     0   "}),
        kOldFails + "Runtime error 205 at transmerge, OLD TRANS file line 2.\n", 205},
+      // the value is stored before the unreadable number after it is read
+      {kTwoLevels, kNewTwo, lines({"$    2", "+    1     0       0.000          0.000   1x5      -5E+38       .000     0   "}),
+       kOldFails + "Runtime error 205 at transmerge, OLD TRANS file line 2.\n", 205},
   };
   for (const auto& c : cases) {
     const auto result =

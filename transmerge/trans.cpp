@@ -89,6 +89,7 @@ OldLine decodeOldLine(const std::string& line) {
     const common::RealParse idValue1 = common::parseReal(value, RealClass::Extended);
     const common::IntegerParse idNumber1 = common::parseInteger(field(line, 40, 45));
     const common::IntegerParse idNumber2 = common::parseInteger(field(line, 69, 74));
+    out.valueOk = idValue1.ok();
     out.fieldsOk = idValue1.ok() && idNumber1.ok() && idNumber2.ok();
     out.idValue1 = idValue1.value;
     out.idNumber1 = idNumber1.value;
@@ -170,10 +171,13 @@ void mergeOldTrans(LevelStore& store, const OldTransFile& file) {
     } else {
       continue;  // neither found nor classified: dropped
     }
-    if (!line.fieldsOk) fail(syntax);
+    // The value is read and stored before the two numbers are read, so a
+    // value beyond the float range faults even when a number is unreadable.
+    if (!line.valueOk) fail(syntax);
     common::setFaultLocation("transmerge, OLD TRANS file line " + std::to_string(line.lineNumber));
     MergeTransition& target = transitions[static_cast<std::size_t>(position)];
     target.idValue1 = common::toFloat(line.idValue1);
+    if (!line.fieldsOk) fail(syntax);
     target.idNumber1 = line.idNumber1;
     target.idNumber2 = line.idNumber2;
   }

@@ -29,6 +29,7 @@ struct OldLine {
   LineKind kind = LineKind::BadNumber;
   bool marked = false;      // level line: "*" in column 44
   bool classified = false;  // transition: a classification value not beginning with 0
+  bool valueOk = false;     // classification value 1 read
   bool fieldsOk = false;    // all three classification fields read
   int32_t idNumber1 = 0;
   int32_t idNumber2 = 0;
