@@ -230,6 +230,22 @@ TEST(Bootedit, UpperCaseFileNameIsRewrittenUnderItsOwnName) {
                 {"CONFIG.SYS", crlf("DEVICE=C:\\DOS\\HIMEM.SYS\nFILES=30\nSHELL=C:\\COMMAND.COM /P\n")}}));
 }
 
+// A leftover C:\TMP.$$$: a run that reads CONFIG.SYS empties and deletes it
+// even when nothing changes; a run that creates CONFIG.SYS never touches it.
+TEST(Bootedit, LeftoverTemporaryFile) {
+  const std::string leftover = "left over\r\n";
+  const auto satisfied =
+      harness::run({"bootedit", {"FILES=30"}, "", {{"config.sys", kSatisfies}, {"tmp.$$$", leftover}}});
+  EXPECT_EQ(satisfied.output, kUnchanged);
+  EXPECT_EQ(satisfied.exitCode, 0);
+  EXPECT_EQ(satisfied.files, (harness::Files{{"config.sys", kSatisfies}}));
+
+  const auto created = harness::run({"bootedit", {"FILES=30", "/P"}, "", {{"tmp.$$$", leftover}}});
+  EXPECT_EQ(created.output, kBoth);
+  EXPECT_EQ(created.exitCode, 0);
+  EXPECT_EQ(created.files, (harness::Files{{"config.sys", crlf("FILES=30\n")}, {"tmp.$$$", leftover}}));
+}
+
 // Every way found to make the rewrite fail: the old CONFIG.SYS must come
 // through each of them byte for byte.
 struct FailureCase {

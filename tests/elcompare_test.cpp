@@ -51,6 +51,13 @@ TEST(Elcompare, UnixAndDosLineEndsAndCaseInsensitiveNames) {
   EXPECT_EQ(result.files.at("el.cmp"), crlf(kDiffer + "\n"));
 }
 
+TEST(Elcompare, CtrlZEndsTheInput) {
+  const std::string el = crlf(kDiffer + "\n") + "\x1a" + crlf(kDecimals + "\n");
+  const auto result = harness::run({"elcompare", {"calc.el"}, "", {{"calc.el", el}}});
+  EXPECT_EQ(result.output, "Ok.\n");
+  EXPECT_EQ(result.files.at("el.cmp"), crlf(kDiffer + "\n"));
+}
+
 TEST(Elcompare, EmptyInputGivesEmptyOutput) {
   const auto result = harness::run({"elcompare", {"empty.el"}, "", {{"empty.el", ""}}});
   EXPECT_EQ(result.output, "Ok.\n");
