@@ -4,6 +4,7 @@
 
 #include "common/console.h"
 #include "common/dosname.h"
+#include "common/faults.h"
 #include "common/ioerror.h"
 #include "common/numbers.h"
 #include "common/textfile.h"
@@ -25,8 +26,7 @@ void failWithBell(const char* message) { common::failWith(std::string(message) +
 void writeMetaReport(State& state) {
   const long double threshold = state.params.metastableLifetime;
   auto metastable = [&](LevelId id) { return state.level(id).lifetime > threshold; };
-  const std::string factor =
-      common::formatInteger(common::roundToInteger(state.params.metastableScaling, common::RealClass::Extended), 0);
+  common::setFaultLocation("lineprep, META report");
 
   // A failed create leaves its error pending; the first test below reports it.
   common::TextWriter file;
@@ -40,6 +40,10 @@ void writeMetaReport(State& state) {
     file.writeLine(shortLevelLine(state, state.level(id), position));
     if (common::takeIoError() != 0) failWithBell("File write error. May be, insufficient space on disk.");
   }
+  // N is rounded only here, after the level lines: a factor beyond the
+  // integer range faults with line 1 and the level lines already written.
+  const std::string factor =
+      common::formatInteger(common::roundToInteger(state.params.metastableScaling, common::RealClass::Extended), 0);
   file.writeLine();
   file.writeLine("Transitions down from metasteble levels: gA is multiplied by " + factor);
   file.writeLine(std::string(55, ' ') + "Lambda (A) gA*" + factor + " (s-1)");

@@ -476,6 +476,25 @@ TEST(LineprepExport, MetaFailures) {
   }
 }
 
+TEST(LineprepExport, MetaFactorBeyondTheIntegerRange) {
+  // A scaling of 3E9 rounds outside the 32-bit range: the run faults when N
+  // is formed, after line 1 and V's level line are in META and before the
+  // column header reaches the reduced list.
+  Par par;
+  par.metastables = "Y";
+  par.lifetime = "0.5";
+  par.scaling = "3.0E+09";
+  const auto result = runLineprep(scenario(par));
+  EXPECT_EQ(result.exitCode, 207);
+  const std::string tail = "1 metastable levels found.\n\nReducing transitions file...\n"
+                           "Runtime error 207 at lineprep, META report.\n";
+  ASSERT_GE(result.output.size(), tail.size());
+  EXPECT_EQ(result.output.substr(result.output.size() - tail.size()), tail);
+  EXPECT_EQ(result.files.at("meta"), crlf("Metastable levels: LFT>= 5.0E-0001\n"
+                                          "  2   35500.000    J= 2.0 /1  (2D) 1D /   M 2.0E+0000\n"));
+  EXPECT_EQ(result.files.at("reduced.lst"), "");
+}
+
 // ---- Failures of the export files ----
 
 // One level and no transitions: every file stays below the 128 bytes of the
