@@ -162,6 +162,24 @@ TEST(Mixsurvey, MissingConfigurationNames) {
   }
 }
 
+TEST(Mixsurvey, CiCountAboveNineTakesItsFieldsFromTheContinuationLine) {
+  // ":" counts 10 parameters: five on the CI line, five on the next line.
+  // Only the tenth (2.5, in field 5 of the continuation line) makes the
+  // pair pass: with the first nine alone maxCI 0.9 against a gap of 2.
+  const std::string deck = lines({
+      configLine("A", " 1", {"100000"}),
+      configLine("B", " 1", {"120000"}),
+      ciLine("A", "B", ':', {"0.1", "0.2", "0.3", "0.4", "0.5"}),
+      fields({"0.6", "0.7", "0.8", "0.9", "-2.5"}),
+  });
+  const auto result = survey(deck);
+  EXPECT_EQ(result.output, kOk);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.files.at("topmix"),
+            crlf(kHeader + "A        -B        |   2.5|   2.0|   0.0/0.0   |   ?  |   ?  \n" + kRule +
+                 "\nList of highly interacting configurations:\nA        \nB        \n(2 of total 2).\n"));
+}
+
 TEST(Mixsurvey, FormatErrorsNameTheLine) {
   struct Case {
     const char* what;
@@ -236,6 +254,9 @@ TEST(Mixsurvey, FileFailures) {
       {"header cannot be written", {{"ing11", deck}},
        [](const std::filesystem::path& dir) { std::filesystem::create_symlink("/dev/full", dir / "topmix"); },
        "Error writing output file.\a\n", false},
+      {"ING11 cannot be read", {},
+       [](const std::filesystem::path& dir) { std::filesystem::create_symlink("/proc/self/mem", dir / "ing11"); },
+       "Error reading ING11 file.\a\n", false},
   };
   for (const Case& c : cases) {
     const auto result = harness::run({"mixsurvey", {}, "", c.files, c.setup});

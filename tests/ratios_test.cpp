@@ -203,6 +203,10 @@ TEST(Ratios, Failures) {
   const auto full = [](const char* name) {
     return [name](const std::filesystem::path& d) { std::filesystem::create_symlink("/dev/full", d / name); };
   };
+  // Opens, but every read fails.
+  const auto unreadable = [](const char* name) {
+    return [name](const std::filesystem::path& d) { std::filesystem::create_symlink("/proc/self/mem", d / name); };
+  };
   struct Case {
     const char* what;
     harness::Files files;
@@ -232,6 +236,10 @@ TEST(Ratios, Failures) {
       {"no ING11.HF", {{"parvals", values}}, nullptr, "Error opening ING11.HF file.\a\n", {}},
       {"ING11.HF is a directory", {{"parvals", values}}, dir("ing11.hf"), "Error opening ING11.HF file.\a\n", {}},
       {"no PARVALS", {{"ing11.hf", hf}}, nullptr, "Error opening PARVALS file.\a\n", {}},
+      {"ING11.HF cannot be read", {{"parvals", values}}, unreadable("ing11.hf"), "Error reading ING11.HF file.\a\n",
+       {"", ""}},
+      {"PARVALS cannot be read", {{"ing11.hf", hf}}, unreadable("parvals"), "Error reading PARVALS file.\a\n",
+       {"", ""}},
       {"RATIOS cannot be created", {{"ing11.hf", hf}, {"parvals", values}}, dir("ratios"),
        "Error creating RATIOS file.\a\n", {"@dir"}},
       {"RATIOS1 cannot be created", {{"ing11.hf", hf}, {"parvals", values}}, dir("ratios1"),
