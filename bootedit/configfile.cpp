@@ -120,6 +120,9 @@ Outcome installLine(const Request& request) {
         temporary.writeLine(line);
         break;
       case LineVerdict::Satisfies:
+        // The plain line found is copied like any other; a large enough
+        // count line is not written.
+        if (request.countKind == CountKind::None) temporary.writeLine(line);
         satisfied = true;
         break;
       case LineVerdict::Replace:
