@@ -171,7 +171,6 @@ bool TextWriter::create(std::string_view path) {
     return false;
   }
   fd_ = fd;
-  failed_ = false;
   buffer_.clear();
   limit_ = kFirstFlush;
   registerWriter(this);
@@ -203,7 +202,6 @@ void TextWriter::put(std::string_view bytes) {
   if (writeOut()) {
     limit_ = std::min(limit_ * 2, kLargestFlush);
   } else {
-    failed_ = true;
     setIoError(kIoDiskWrite);
   }
 }

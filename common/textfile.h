@@ -81,7 +81,6 @@ class TextWriter {
   void put(std::string_view bytes);
   bool writeOut();
   int fd_ = -1;
-  bool failed_ = false;
   std::string path_;
   std::string buffer_;
   std::size_t limit_ = 128;
