@@ -6,27 +6,15 @@
 #include <vector>
 
 #include "harness.h"
+#include "table_lines.h"
 
 using harness::crlf;
 
 namespace {
 
-std::string side(const std::string& number, const std::string& energy, const std::string& j,
-                 const std::string& designation) {
-  return number + energy + j + " " + designation;
-}
-
-std::string tableLine(const std::string& newSide, const std::string& oldSide) {
-  std::string line = newSide;
-  line.resize(40, ' ');
-  return line + oldSide;
-}
-
-std::string lines(const std::vector<std::string>& items) {
-  std::string text;
-  for (const auto& item : items) text += item + "\n";
-  return crlf(text);
-}
+using tablelines::lines;
+using tablelines::side;
+using tablelines::tableLine;
 
 // new 40000 is old 70000 (J 200, 2J+1 = 401); new 99999 is old 65537.
 const std::string kTable = lines({
