@@ -87,6 +87,8 @@ bool TextReader::open(std::string_view path) {
   failed_ = false;
   buffer_.resize(kReadBuffer);
   pos_ = len_ = 0;
+  consumed_ = 0;
+  size_ = S_ISREG(info.st_mode) ? static_cast<uint64_t>(info.st_size) : 0;
   return true;
 }
 
@@ -97,6 +99,7 @@ bool TextReader::fill() {
     if (got > 0) {
       pos_ = 0;
       len_ = static_cast<std::size_t>(got);
+      consumed_ += len_;
       return true;
     }
     if (got < 0 && errno == EINTR) continue;
@@ -153,6 +156,7 @@ void TextReader::close() {
   buffer_.clear();
   buffer_.shrink_to_fit();
   pos_ = len_ = 0;
+  consumed_ = size_ = 0;
 }
 
 // ---- TextWriter ----

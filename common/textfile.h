@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,11 @@ class TextReader {
   // while an I/O error is pending).
   bool atEnd();
 
+  // Bytes of the file taken so far, and the file's size when it was opened
+  // (0 when it is not a regular file): for progress reports.
+  uint64_t position() const { return consumed_ - (len_ - pos_); }
+  uint64_t size() const { return size_; }
+
   void close();
 
  private:
@@ -48,6 +54,8 @@ class TextReader {
   std::vector<char> buffer_;
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
+  uint64_t consumed_ = 0;  // bytes read from the file into the buffer
+  uint64_t size_ = 0;
 };
 
 class TextWriter {
