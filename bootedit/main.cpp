@@ -4,6 +4,7 @@
 #include "bootedit/request.h"
 #include "common/console.h"
 #include "common/faults.h"
+#include "common/usage.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ void restartPrompt() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  common::answerInfoRequest(argc, argv, common::programUsage);
   common::initConsole(argc, argv, common::InterruptStyle::EchoCaret);
   common::setFaultLocation("bootedit");
 

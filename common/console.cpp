@@ -150,24 +150,29 @@ void writeOut(std::string_view text) {
 
 }  // namespace
 
-void initConsole(int argc, char** argv, InterruptStyle style) {
-  interruptStyle = style;
+std::vector<std::string> commandWords(int argc, char** argv) {
   std::string line;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) line += ' ';
     line += argv[i];
   }
-  words.clear();
+  std::vector<std::string> found;
   std::string word;
   for (char c : line) {
     if (static_cast<unsigned char>(c) <= 32) {
-      if (!word.empty()) words.push_back(word);
+      if (!word.empty()) found.push_back(word);
       word.clear();
     } else {
       word += c;
     }
   }
-  if (!word.empty()) words.push_back(word);
+  if (!word.empty()) found.push_back(word);
+  return found;
+}
+
+void initConsole(int argc, char** argv, InterruptStyle style) {
+  interruptStyle = style;
+  words = commandWords(argc, argv);
 
   if (wakePipe[0] < 0 && ::pipe(wakePipe) == 0) {
     for (int fd : wakePipe) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/numbers.h"
 
@@ -19,6 +20,10 @@ enum class InterruptStyle { Silent, EchoCaret };
 // Sets up the console for a program: keeps the command line, installs the
 // interruption handling and the terminal restore.
 void initConsole(int argc, char** argv, InterruptStyle style);
+
+// The words of a command line (argv[1] onwards joined by blanks), split as
+// commandArgument splits them.
+std::vector<std::string> commandWords(int argc, char** argv);
 
 // Words of the command line: runs of characters with codes 32 or below
 // separate them; a missing word is an empty text. Word 1 is the first

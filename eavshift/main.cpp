@@ -12,6 +12,7 @@
 #include "common/numbers.h"
 #include "common/text.h"
 #include "common/textfile.h"
+#include "common/usage.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ std::string shiftedLine(const std::string& line, int lineNumber, double shift) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  common::answerInfoRequest(argc, argv, common::programUsage);
   common::initConsole(argc, argv, common::InterruptStyle::Silent);
   common::setFaultLocation("eavshift");
   const common::deck::DeckFiles files = common::deck::deckFiles();

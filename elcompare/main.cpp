@@ -11,6 +11,7 @@
 #include "common/ioerror.h"
 #include "common/text.h"
 #include "common/textfile.h"
+#include "common/usage.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ std::vector<std::string> readWhole(common::TextReader& elFile) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  common::answerInfoRequest(argc, argv, common::programUsage);
   common::initConsole(argc, argv, common::InterruptStyle::Silent);
   common::setFaultLocation("elcompare");
   common::TextReader elFile;

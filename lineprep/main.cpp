@@ -8,6 +8,7 @@
 #include "common/ioerror.h"
 #include "common/numbers.h"
 #include "common/text.h"
+#include "common/usage.h"
 #include "lineprep/export.h"
 #include "lineprep/levels_reader.h"
 #include "lineprep/parameters.h"
@@ -34,6 +35,7 @@ void createExportFile(common::TextWriter& file, const char* dosName, const char*
 }  // namespace
 
 int main(int argc, char** argv) {
+  common::answerInfoRequest(argc, argv, common::programUsage);
   using namespace lineprep;
   common::initConsole(argc, argv, common::InterruptStyle::EchoCaret);
   common::setFaultLocation("lineprep");

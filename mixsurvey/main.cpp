@@ -17,6 +17,7 @@
 #include "common/numbers.h"
 #include "common/text.h"
 #include "common/textfile.h"
+#include "common/usage.h"
 
 namespace {
 
@@ -239,6 +240,7 @@ void writeClosingPart() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  common::answerInfoRequest(argc, argv, common::programUsage);
   common::initConsole(argc, argv, common::InterruptStyle::Silent);
   common::setFaultLocation("mixsurvey");
 

@@ -10,6 +10,7 @@
 #include "common/numbers.h"
 #include "common/text.h"
 #include "common/textfile.h"
+#include "common/usage.h"
 
 namespace {
 
@@ -130,6 +131,7 @@ void substitutionPass() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  common::answerInfoRequest(argc, argv, common::programUsage);
   common::initConsole(argc, argv, common::InterruptStyle::Silent);
   common::setFaultLocation("parsubst");
   const common::deck::DeckFiles files = common::deck::deckFiles();

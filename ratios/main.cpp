@@ -14,6 +14,7 @@
 #include "common/numbers.h"
 #include "common/text.h"
 #include "common/textfile.h"
+#include "common/usage.h"
 
 namespace {
 
@@ -135,6 +136,7 @@ bool isRecordLine() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  common::answerInfoRequest(argc, argv, common::programUsage);
   common::initConsole(argc, argv, common::InterruptStyle::Silent);
   common::setFaultLocation("ratios");
   const std::string option = common::commandArgument(1);

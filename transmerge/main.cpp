@@ -6,12 +6,14 @@
 #include "common/console.h"
 #include "common/faults.h"
 #include "common/ioerror.h"
+#include "common/usage.h"
 #include "transmerge/inputs.h"
 #include "transmerge/levels.h"
 #include "transmerge/output.h"
 #include "transmerge/trans.h"
 
 int main(int argc, char** argv) {
+  common::answerInfoRequest(argc, argv, common::programUsage);
   using namespace transmerge;
   common::initConsole(argc, argv, common::InterruptStyle::EchoCaret);
   common::setOutOfMemoryMessage(std::string("Insufficient memory.") + common::kBell);
