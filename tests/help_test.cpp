@@ -1,0 +1,227 @@
+// --help, -h, /? and --version of every program: exit code 0, the text on
+// standard output, nothing created or changed, nothing read from standard
+// input; and the rule that they count only as the whole command line.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/usage.h"
+#include "common/version.h"
+#include "harness.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kExamples = fs::path(__FILE__).parent_path().parent_path() / "examples";
+
+// A program with the files an ordinary run would work on, and key lines its
+// usage text must hold: the prompts it writes and the files it names.
+struct Program {
+  const char* name;
+  const char* examples;  // folder under examples/
+  std::vector<std::string> keyLines;
+};
+
+const std::vector<Program> kPrograms = {
+    {"lineprep",
+     "lineprep",
+     {"Usage: lineprep\n", "Question:  \"Convert to LINEMATCH [Y/N]? \"", "  lineprep.par ", "  lineprep.err ",
+      "  meta ", "  enlev.dat, trans.dat"}},
+    {"transmerge",
+     "transmerge",
+     {"Usage: transmerge [NEW [OLD [OUTPUT [TABLE [NAMING]]]]]\n", "\"NEW TRANS file name: \"",
+      "\"OLD TRANS file name: \"", "\"TRANS output file name: \"", "\"Combined levels table file name: \"",
+      "\"Configurations naming: 0 for numbers, 1 for names [0/1]: \""}},
+    {"mixsurvey", "mixsurvey", {"Usage: mixsurvey\n", "File read:    ing11 ", "File written: topmix "}},
+    {"ratios", "ratios", {"Usage: ratios [D]\n", "ing11.hf, parvals", "  ratios ", "  ratios1 "}},
+    {"parsubst", "deck", {"Usage: parsubst [SECOND]\n", "ing11, parvals", "ing11.bak"}},
+    {"eavshift", "deck", {"Usage: eavshift [SHIFT]\n", "\"Value to add to all Eav (in 1000 cm-1): \"", "ing11.bak"}},
+    {"bootedit", "bootedit", {"Usage: bootedit CONFIG_LINE [/R] [/P]\n", "config.sys", "tmp.$$$"}},
+    {"elcompare", "elcompare", {"Usage: elcompare [EL_FILE]\n", "\"EL file name: \"", "el.cmp"}},
+};
+
+// Standard input that would steer an ordinary run of any of them: answers,
+// file names and keys.
+const std::string kInput = "Y\n1.5\nnew.dat\nold.dat\nout.dat\ntable\n1\nsample.el\n";
+
+std::string readWhole(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+harness::Files exampleFiles(const char* folder) {
+  harness::Files files;
+  for (const auto& entry : fs::directory_iterator(kExamples / folder)) {
+    files[entry.path().filename().string()] = readWhole(entry.path());
+  }
+  return files;
+}
+
+std::string versionLine(const std::string& program) {
+  return program + " (rcgtools) " + common::kToolsetVersion + "\n";
+}
+
+// Runs the program with `args`, standard input a file of kInput opened here,
+// and standard output thrown away; returns how far standard input was read.
+off_t inputReadBy(const std::string& program, const std::vector<std::string>& args) {
+  const fs::path dir = fs::temp_directory_path() / ("rcghelp-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path inputPath = dir / "stdin";
+  std::ofstream(inputPath, std::ios::binary) << kInput;
+  const int input = ::open(inputPath.c_str(), O_RDONLY);
+  std::vector<std::string> words = {harness::programPath(program)};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int output = ::open("/dev/null", O_WRONLY);
+    if (::chdir(dir.c_str()) != 0) ::_exit(127);
+    ::dup2(input, 0);
+    ::dup2(output, 1);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  const off_t offset = ::lseek(input, 0, SEEK_CUR);
+  ::close(input);
+  fs::remove_all(dir);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << program;
+  return offset;
+}
+
+TEST(Help, VersionIsSetByTheBuild) {
+  EXPECT_TRUE(std::regex_match(common::kToolsetVersion, std::regex(R"(\d+\.\d+\.\d+)"))) << common::kToolsetVersion;
+  EXPECT_STREQ(common::kToolsetName, "rcgtools");
+  EXPECT_EQ(common::versionLine("ratios"), versionLine("ratios"));
+}
+
+// Every program, every flag: exit code 0, the answer on standard output, and
+// the directory holding exactly the example files it started with.
+TEST(Help, EveryProgramAnswersEveryFlag) {
+  for (const Program& program : kPrograms) {
+    const harness::Files files = exampleFiles(program.examples);
+    std::string usage;
+    for (const std::string flag : {"--help", "-h", "/?", "--version"}) {
+      SCOPED_TRACE(std::string(program.name) + " " + flag);
+      const harness::Result result = harness::run({program.name, {flag}, kInput, files});
+      EXPECT_EQ(result.exitCode, 0);
+      EXPECT_EQ(result.files, files);
+      if (flag == "--version") {
+        EXPECT_EQ(result.output, versionLine(program.name));
+      } else if (usage.empty()) {
+        usage = result.output;
+      } else {
+        EXPECT_EQ(result.output, usage);  // the three help flags say the same
+      }
+    }
+    SCOPED_TRACE(program.name);
+    for (const std::string& key : program.keyLines) EXPECT_NE(usage.find(key), std::string::npos) << key;
+    EXPECT_EQ(usage.find(std::string(program.name) + " --help | -h | /? | --version\n"), usage.find('\n') + 8);
+    EXPECT_NE(usage.find("\nExit status: 0 "), std::string::npos);
+    EXPECT_NE(usage.find(std::string(program.name) + "(1)"), std::string::npos);
+    std::istringstream lines(usage);
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_LE(line.size(), 79u) << line;
+      EXPECT_EQ(line.find_first_of("\r\a"), std::string::npos) << line;
+    }
+    EXPECT_EQ(usage.back(), '\n');
+  }
+}
+
+TEST(Help, StandardInputIsNotRead) {
+  for (const Program& program : kPrograms) {
+    EXPECT_EQ(inputReadBy(program.name, {"--help"}), 0) << program.name;
+    EXPECT_EQ(inputReadBy(program.name, {"--version"}), 0) << program.name;
+  }
+  // The check itself: an ordinary run that asks reads the answer.
+  EXPECT_GT(inputReadBy("elcompare", {}), 0);
+}
+
+// The command line counts as a request only when, split into words as the
+// programs split it (runs of characters of code 32 or below), it is exactly
+// one of the four words.
+TEST(Help, OnlyTheWholeCommandLineAsks) {
+  using common::InfoRequest;
+  struct Case {
+    std::vector<std::string> args;
+    InfoRequest expected;
+  };
+  const std::vector<Case> cases = {
+      {{"--help"}, InfoRequest::Help},
+      {{"-h"}, InfoRequest::Help},
+      {{"/?"}, InfoRequest::Help},
+      {{"--version"}, InfoRequest::Version},
+      {{" --help\t"}, InfoRequest::Help},        // blanks around the word are no words
+      {{"--version", ""}, InfoRequest::Version},  // nor is an empty argument
+      {{}, InfoRequest::None},
+      {{"--help", "x"}, InfoRequest::None},
+      {{"--help x"}, InfoRequest::None},  // one argument, two words
+      {{"x", "--help"}, InfoRequest::None},
+      {{"-h", "-h"}, InfoRequest::None},
+      {{"--HELP"}, InfoRequest::None},
+      {{"-H"}, InfoRequest::None},
+      {{"/h"}, InfoRequest::None},
+      {{"-help"}, InfoRequest::None},
+      {{"--help="}, InfoRequest::None},
+      {{"--versions"}, InfoRequest::None},
+      {{"/?x"}, InfoRequest::None},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words = {"program"};
+    words.insert(words.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    EXPECT_EQ(common::infoRequest(static_cast<int>(argv.size()), argv.data()), c.expected)
+        << ::testing::PrintToString(c.args);
+  }
+}
+
+// With a further word the flags keep their ordinary meaning.
+TEST(Help, FlagsWithMoreWordsAreOrdinaryRuns) {
+  struct Case {
+    const char* name;
+    harness::Run run;
+    std::string output;
+    int exitCode;
+    harness::Files files;
+  };
+  const std::string installed = "\nINSTALLATION COMPLETED.\nFile \"C:\\CONFIG.SYS\" is changed.\n";
+  const std::string el = harness::crlf("short line\n");
+  const std::vector<Case> cases = {
+      {"bootedit installs --HELP", {"bootedit", {"--help", "x"}, kInput, {}}, installed, 0,
+       {{"config.sys", harness::crlf("--HELP\n")}}},
+      {"one argument of two words", {"bootedit", {"--help x"}, kInput, {}}, installed, 0,
+       {{"config.sys", harness::crlf("--HELP\n")}}},
+      {"bootedit adds --VERSION", {"bootedit", {"--version", "/p"}, "", {{"config.sys", "FILES=30\r\n"}}},
+       "\nINSTALLATION COMPLETED.\nFiles \"C:\\CONFIG.SYS\" and \"C:\\AUTOEXEC.BAT\" are changed.\n", 0,
+       {{"config.sys", harness::crlf("FILES=30\n--VERSION\n")}}},
+      {"transmerge takes --version for the NEW TRANS file", {"transmerge", {"--version", "x"}, "", {}},
+       "NEW TRANS file name: ", 0, {}},
+      {"elcompare reads an EL file named -h", {"elcompare", {"-h", "x"}, "", {{"-h", el}}}, "Ok.\n", 0,
+       {{"-h", el}, {"el.cmp", ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const harness::Result result = harness::run(c.run);
+    EXPECT_EQ(result.output, c.output);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(result.files, c.files);
+  }
+}
+
+}  // namespace
