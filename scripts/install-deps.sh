@@ -6,6 +6,11 @@ command -v cmake >/dev/null 2>&1 || missing+=(cmake)
 command -v g++ >/dev/null 2>&1 || missing+=(g++)
 command -v make >/dev/null 2>&1 || missing+=(make)
 dpkg -s libgtest-dev >/dev/null 2>&1 || missing+=(libgtest-dev)
+# groff renders the manual pages in the tests; file and dpkg-shlibdeps let
+# CPack work out the Debian package's dependencies.
+command -v groff >/dev/null 2>&1 || missing+=(groff-base)
+command -v file >/dev/null 2>&1 || missing+=(file)
+command -v dpkg-shlibdeps >/dev/null 2>&1 || missing+=(dpkg-dev)
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   SUDO=""
