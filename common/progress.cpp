@@ -45,11 +45,13 @@ Stage stage;
 
 bool consoleLineOpen = false;
 
-// What erases the shown line: "\r", blanks over it, "\r". Read by signal
-// handlers, so it is a plain buffer and `shown` is set only once it is ready.
-char eraser[kLongestLine + 2];
-volatile sig_atomic_t eraserLength = 0;
+// Set while a line is on the screen; read by signal handlers.
 volatile sig_atomic_t shown = 0;
+
+// Clearing to the end of the line also takes away whatever the terminal
+// echoed after the line (a typed key, "^C").
+constexpr char kClearToEnd[] = "\033[K";
+constexpr char kEraseLine[] = "\r\033[K";
 
 void writeErr(const char* text, std::size_t length) {
   while (length > 0) {
@@ -100,17 +102,9 @@ std::string lineText(uint64_t done, int share) {
 }
 
 void draw(const std::string& text, uint64_t now) {
-  const std::size_t covered = shown ? stage.lastText.size() : 0;
-  std::string out = "\r" + text;
-  if (covered > text.size()) out.append(covered - text.size(), ' ');
-  shown = 0;
-  const std::size_t length = std::max(covered, text.size());
-  eraser[0] = '\r';
-  std::fill(eraser + 1, eraser + 1 + length, ' ');
-  eraser[length + 1] = '\r';
-  eraserLength = static_cast<sig_atomic_t>(length + 2);
-  writeErr(out.data(), out.size());
+  const std::string out = "\r" + text + kClearToEnd;
   shown = 1;
+  writeErr(out.data(), out.size());
   stage.lastText = text;
   stage.lastDrawNs = now;
   stage.drawn = true;
@@ -160,7 +154,7 @@ void progressBeforeConsoleOutput(std::string_view text) {
 void progressErase() {
   if (!shown) return;
   shown = 0;
-  writeErr(eraser, static_cast<std::size_t>(eraserLength));
+  writeErr(kEraseLine, sizeof kEraseLine - 1);
 }
 
 void setProgressClockForTest(uint64_t (*clock)()) { clockNs = clock ? clock : monotonicNs; }

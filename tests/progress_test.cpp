@@ -30,7 +30,9 @@ uint64_t fakeClock() {
   return fakeNow;
 }
 
-std::string erasure(std::size_t width) { return "\r" + std::string(width, ' ') + "\r"; }
+// Drawing a line and erasing it: back to the line start, clear to its end.
+std::string line(const std::string& text) { return "\r" + text + "\033[K"; }
+const std::string kErased = "\r\033[K";
 
 // A pseudo-terminal in raw mode (bytes pass unchanged) as standard error,
 // and the fake clock.
@@ -103,9 +105,7 @@ TEST_F(ProgressTest, ShownAfterASecondRewrittenAtMostFourTimesASecondErasedAtThe
   at(2.5, 2000);  // beyond the total
   common::progressEnd();
   common::progressEnd();  // nothing left to erase
-  const std::size_t width = kStage.size() + 6;
-  EXPECT_EQ(screenBytes(), "\r" + kStage + "   37%" + "\r" + kStage + "   40%" + "\r" + kStage + "  100%" +
-                               erasure(width));
+  EXPECT_EQ(screenBytes(), line(kStage + "   37%") + line(kStage + "   40%") + line(kStage + "  100%") + kErased);
 }
 
 TEST_F(ProgressTest, AStageShorterThanASecondWritesNothing) {
@@ -117,7 +117,7 @@ TEST_F(ProgressTest, AStageShorterThanASecondWritesNothing) {
   common::progressBegin("next stage", 10);  // ends the previous one
   at(2.1, 1);
   common::progressEnd();
-  EXPECT_EQ(screenBytes(), "\rtransmerge: reading OLD TRANS file   50%" + erasure(40));
+  EXPECT_EQ(screenBytes(), line("transmerge: reading OLD TRANS file   50%") + kErased);
 }
 
 TEST_F(ProgressTest, PerLineCallsReadTheClockOnlyEvery4096CallsOrAtAWholePercent) {
@@ -129,11 +129,11 @@ TEST_F(ProgressTest, PerLineCallsReadTheClockOnlyEvery4096CallsOrAtAWholePercent
   EXPECT_EQ(screenBytes(), "");
   common::progressUpdate(4096);
   EXPECT_EQ(clockReads, afterBegin + 1);
-  EXPECT_EQ(screenBytes(), "\r" + kStage + "    0%");
+  EXPECT_EQ(screenBytes(), line(kStage + "    0%"));
   fakeNow += kSecond;
   common::progressUpdate(10'000'000'000);  // one percent reached at once
   EXPECT_EQ(clockReads, afterBegin + 2);
-  EXPECT_EQ(screenBytes(), "\r" + kStage + "    1%");
+  EXPECT_EQ(screenBytes(), line(kStage + "    1%"));
 }
 
 TEST_F(ProgressTest, UnknownTotalShowsMegabytesAndANarrowTerminalCutsTheLine) {
@@ -142,13 +142,13 @@ TEST_F(ProgressTest, UnknownTotalShowsMegabytesAndANarrowTerminalCutsTheLine) {
   fakeNow = 2 * kSecond;
   for (uint64_t line = 1; line <= 4096; ++line) common::progressUpdate(line << 12);
   common::progressEnd();
-  EXPECT_EQ(screenBytes(), "\r" + kStage.substr(0, 19) + erasure(19));
+  EXPECT_EQ(screenBytes(), line(kStage.substr(0, 19)) + kErased);
 
   setColumns(80);
   common::progressBegin("reading", 0);
   fakeNow = 4 * kSecond;
   for (uint64_t line = 1; line <= 4096; ++line) common::progressUpdate(line << 12);
-  EXPECT_EQ(screenBytes(), "\rreading  16 MB");
+  EXPECT_EQ(screenBytes(), line("reading  16 MB"));
 }
 
 TEST_F(ProgressTest, NothingAtAllWhenStandardErrorIsNoTerminal) {
@@ -180,8 +180,8 @@ TEST_F(ProgressTest, ConsoleOutputOnTheSameTerminalErasesTheLineAndNoLineCoversA
   at(4.0, 950);
   common::progressEnd();
   restoreStandardFiles();
-  EXPECT_EQ(screenBytes(), "\rstage   50%" + erasure(11) + "a line\n" + "\rstage   70%" + erasure(11) +
-                               "Sorting levels...done.\n" + "\rstage   95%" + erasure(11));
+  EXPECT_EQ(screenBytes(), line("stage   50%") + kErased + "a line\n" + line("stage   70%") + kErased +
+                               "Sorting levels...done.\n" + line("stage   95%") + kErased);
 }
 
 // Ways out of a run while a line is shown, each in a child process whose
@@ -224,7 +224,7 @@ TEST_F(ProgressTest, EveryWayOutErasesTheLineFirst) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), exit.status);
-    EXPECT_EQ(screenBytes(), "\rstage   42%" + erasure(11) + exit.console);
+    EXPECT_EQ(screenBytes(), line("stage   42%") + kErased + exit.console);
   }
 }
 
