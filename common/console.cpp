@@ -12,6 +12,7 @@
 
 #include "common/faults.h"
 #include "common/ioerror.h"
+#include "common/progress.h"
 #include "common/text.h"
 
 namespace common {
@@ -75,6 +76,7 @@ void awaitInput() {
 }
 
 void onFatalSignal(int sig) {
+  progressErase();
   restoreTerminal();
   ::signal(sig, SIG_DFL);
   ::raise(sig);
@@ -139,6 +141,7 @@ void stopOnCtrlC(int byte) {
 }
 
 void writeOut(std::string_view text) {
+  progressBeforeConsoleOutput(text);
   std::size_t done = 0;
   while (done < text.size()) {
     const ssize_t put = ::write(1, text.data() + done, text.size() - done);

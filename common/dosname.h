@@ -1,9 +1,11 @@
 // DOS file names on Linux.
 //
 // Fixed names are DOS names: a trailing "." is an empty extension, "c:\"
-// is the current directory and backslashes separate directories. Names match
-// without regard to case: an exact match wins, otherwise an entry of the
-// same directory whose name matches case-insensitively is used.
+// is the current directory and backslashes separate directories. Names that
+// the user gives follow the same path rules but keep their spelling.
+// Names match without regard to case, component by component: an exact
+// match wins, otherwise the alphabetically first entry of the same directory
+// whose name matches case-insensitively is used.
 #pragma once
 
 #include <string>
@@ -14,8 +16,18 @@ namespace common {
 // Maps a fixed DOS name ("ing11.", "c:\config.sys") to its Linux spelling.
 std::string fixedName(std::string_view dosName);
 
-// The path to open for reading: exact match, else case-insensitive match,
-// else the name itself (which will then fail to open).
+// Maps a name the user gave (a parameters-file line, an argument, a typed
+// answer) to a Linux path: backslashes separate directories and drive C,
+// "c:" or "c:\", is the current directory. Everything else stays as given,
+// so "/abs/path", "..\up" and "d:\x" keep their meaning ("d:" is then an
+// ordinary directory name, which normally does not exist).
+std::string userPath(std::string_view name);
+
+// The path to open for reading: every component is matched on its own, the
+// exact name first, else a case-insensitive match in that directory (only a
+// directory for the components before the last). A component that matches
+// nothing is kept as spelled, and so is the rest of the path (which will
+// then fail to open). "." and ".." are kept.
 std::string resolveExisting(std::string_view path);
 
 // The path to create or empty: an existing case-insensitive match is reused,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/progress.h"
 
 namespace common {
 namespace {
@@ -32,6 +33,7 @@ bool ending = false;
 void outOfMemory() {
   // Nothing may be allocated here: write the message straight out.
   std::set_new_handler(nullptr);
+  progressErase();
   const std::string& message = memoryMessage();
   ssize_t ignored = ::write(1, message.data(), message.size());
   ignored = ::write(1, "\n", 1);
@@ -56,6 +58,7 @@ void runtimeFault(int code) {
 }
 
 void endRun(int code) {
+  progressErase();
   if (!ending) {
     ending = true;
     for (ExitHook hook : hooks()) hook();

@@ -24,6 +24,7 @@ std::string openElFile(common::TextReader& elFile) {
   int openStatus = 0;
   for (;;) {
     if (!name.empty()) {
+      name = common::userPath(name);
       elFile.open(name);
       openStatus = common::takeIoError();
     }

@@ -56,14 +56,14 @@ void readParameters(State& state) {
 
   std::string name = readParameterLine(file);
   if (name.empty()) fail("Transitions file name missing in parameters file.");
-  if (!p.transitionsFile.open(name)) {
+  if (!p.transitionsFile.open(common::userPath(name))) {
     common::takeIoError();
     fail("Can not open transitions file.");
   }
 
   name = readParameterLine(file);
   if (name.empty()) fail("Levels file name missing in parameters file.");
-  if (!p.levelsFile.open(name)) {
+  if (!p.levelsFile.open(common::userPath(name))) {
     common::takeIoError();
     fail("Can not open levels file.");
   }
@@ -71,7 +71,7 @@ void readParameters(State& state) {
   name = readParameterLine(file);
   if (name.empty()) fail("Reduced linelist file name missing in parameters file.");
   p.reducedFileName = name;
-  if (!p.reducedFile.create(name)) {
+  if (!p.reducedFile.create(common::userPath(name))) {
     common::takeIoError();
     fail("Can not create reduced linelist file " + name);
   }
@@ -102,7 +102,7 @@ void readParameters(State& state) {
   name = readParameterLine(file);
   if (!name.empty()) {
     p.confJEFileName = name;
-    if (!p.confJEFile.create(name)) {
+    if (!p.confJEFile.create(common::userPath(name))) {
       common::takeIoError();
       fail("Can not create CONF-J-E sorted levels file " + name);
     }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/console.h"
+#include "common/dosname.h"
 #include "common/faults.h"
 #include "common/ioerror.h"
 #include "common/numbers.h"
@@ -18,7 +19,7 @@ void obtainFile(int position, const char* prompt, int longestName, const std::fu
   std::string name = common::cutToCapacity(common::commandArgument(position), longestName);
   for (;;) {
     if (!name.empty()) {
-      const bool opened = open(name);
+      const bool opened = open(common::userPath(name));
       common::takeIoError();
       if (opened) return;
     }
