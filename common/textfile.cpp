@@ -22,14 +22,17 @@ constexpr std::size_t kReadBuffer = 1 << 16;
 constexpr std::size_t kFirstFlush = 128;  // the old platform's file buffer
 constexpr std::size_t kLargestFlush = 1 << 16;
 
-// A regular file without any CR byte is read with LF line ends.
-bool holdsNoCR(int fd) {
+// A regular file without any CR byte is read with LF line ends. A failing
+// read sets `failed`.
+bool holdsNoCR(int fd, bool& failed) {
   struct stat info;
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
   std::vector<char> chunk(kReadBuffer);
   off_t offset = 0;
   for (;;) {
     const ssize_t got = ::pread(fd, chunk.data(), chunk.size(), offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) failed = true;
     if (got <= 0) return true;
     if (std::memchr(chunk.data(), kCR, static_cast<std::size_t>(got))) return false;
     offset += got;
@@ -83,8 +86,10 @@ bool TextReader::open(std::string_view path) {
     return false;
   }
   fd_ = fd;
-  unixLines_ = holdsNoCR(fd);
+  bool scanFailed = false;
+  unixLines_ = holdsNoCR(fd, scanFailed);
   failed_ = false;
+  deferredFailure_ = scanFailed;  // reported by the first read
   buffer_.resize(kReadBuffer);
   pos_ = len_ = 0;
   consumed_ = 0;
@@ -94,6 +99,11 @@ bool TextReader::open(std::string_view path) {
 
 bool TextReader::fill() {
   if (fd_ < 0 || failed_) return false;
+  if (deferredFailure_) {
+    failed_ = true;
+    setIoError(kIoDiskRead);
+    return false;
+  }
   for (;;) {
     const ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
     if (got > 0) {

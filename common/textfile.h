@@ -38,6 +38,10 @@ class TextReader {
   // while an I/O error is pending).
   bool atEnd();
 
+  // True once a read of the file has failed (the pending error was set then);
+  // lets a caller tell a cut file from other pending errors.
+  bool readFailed() const { return failed_; }
+
   // Bytes of the file taken so far, and the file's size when it was opened
   // (0 when it is not a regular file): for progress reports.
   uint64_t position() const { return consumed_ - (len_ - pos_); }
@@ -51,6 +55,7 @@ class TextReader {
   int fd_ = -1;
   bool unixLines_ = false;
   bool failed_ = false;
+  bool deferredFailure_ = false;  // the line-end check at open failed to read
   std::vector<char> buffer_;
   std::size_t pos_ = 0;
   std::size_t len_ = 0;

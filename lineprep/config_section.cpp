@@ -3,6 +3,7 @@
 #include "common/console.h"
 #include "common/text.h"
 #include "lineprep/levels_reader.h"
+#include "lineprep/listing_read.h"
 
 namespace lineprep {
 
@@ -27,10 +28,11 @@ void handleConfigSection(State& state, LevelIndex& index, common::TextReader& fi
   // before it leaves the section empty.
   while (!common::containsText(line, "---")) {
     if (file.atEnd()) {
+      checkListingRead(file, kTransitionsReadError);
       line.clear();
       return;
     }
-    file.readLine(line);
+    readListingLine(file, line, kTransitionsReadError);
   }
   int k = 0;
   while (common::containsText(line, "---")) {
@@ -39,7 +41,7 @@ void handleConfigSection(State& state, LevelIndex& index, common::TextReader& fi
     const int d = common::findText(line, "---");
     placeConfig(state, index, line, d - 15, k);
     placeConfig(state, index, line, d + 15, 101 - k);
-    file.readLine(line);
+    readListingLine(file, line, kTransitionsReadError);
   }
 }
 

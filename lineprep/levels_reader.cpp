@@ -5,6 +5,7 @@
 #include "common/numbers.h"
 #include "common/sort.h"
 #include "common/text.h"
+#include "lineprep/listing_read.h"
 
 namespace lineprep {
 
@@ -121,7 +122,7 @@ void readLevels(State& state, common::TextReader& file) {
   GroupState group;
   std::string line;
   while (!file.atEnd()) {
-    file.readLine(line);
+    readListingLine(file, line, kLevelsReadError);
     if (findText(line, "J=") != 0) {
       if (blockEnded) {
         if (!skipping) {
@@ -141,6 +142,7 @@ void readLevels(State& state, common::TextReader& file) {
     }
     if (blockEnded && group.secondGroup) break;
   }
+  checkListingRead(file, kLevelsReadError);
 }
 
 void sortLevels(State& state) {

@@ -9,6 +9,7 @@
 #include "common/sort.h"
 #include "common/text.h"
 #include "lineprep/config_section.h"
+#include "lineprep/listing_read.h"
 
 namespace lineprep {
 
@@ -140,7 +141,7 @@ void analyseTransitions(State& state, TransitionScan& scan) {
   ScanState s;
   std::string line;
   while (!file.atEnd()) {
-    file.readLine(line);
+    readListingLine(file, line, kTransitionsReadError);
     handleConfigSection(state, scan.matcher.index, file, line);
     if (!s.inTable) {
       if (containsText(line, "LAMBDA")) s.inTable = true;
@@ -153,6 +154,7 @@ void analyseTransitions(State& state, TransitionScan& scan) {
     }
     if (containsText(line, "SUMFI")) lifetimeLine(state, s, line);
   }
+  checkListingRead(file, kTransitionsReadError);
 }
 
 // ---- The reduction ----

@@ -52,7 +52,7 @@ Files listDirectory(const fs::path& dir) {
 }
 
 int runChild(const std::string& program, const std::vector<std::string>& args, const fs::path& dir,
-             const fs::path& inputFile, const fs::path& outputFile) {
+             const fs::path& inputFile, const fs::path& outputFile, std::vector<std::string> environment) {
   std::vector<std::string> argvText;
   argvText.push_back(programPath(program));
   argvText.insert(argvText.end(), args.begin(), args.end());
@@ -70,6 +70,7 @@ int runChild(const std::string& program, const std::vector<std::string>& args, c
     dup2(out, 1);
     close(in);
     close(out);
+    for (auto& entry : environment) putenv(entry.data());
     alarm(120);  // a hung program fails its test instead of the suite
     execv(argv[0], argv.data());
     _exit(127);
@@ -107,7 +108,7 @@ Result run(const Run& spec) {
   writeWhole(base / "stdin", spec.input);
 
   Result result;
-  result.exitCode = runChild(spec.program, spec.args, dir, base / "stdin", base / "stdout");
+  result.exitCode = runChild(spec.program, spec.args, dir, base / "stdin", base / "stdout", spec.environment);
   result.output = readWhole(base / "stdout");
   result.files = listDirectory(dir);
   std::error_code ignored;

@@ -23,6 +23,8 @@ struct Run {
   Files files;                         // written into the directory first
   // Extra preparation of the directory (symlinks to /dev/full, directories).
   std::function<void(const std::filesystem::path&)> setup = nullptr;
+  // Extra environment of the program, as NAME=value (a preloaded shim).
+  std::vector<std::string> environment = {};
 };
 
 struct Result {

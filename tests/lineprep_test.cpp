@@ -3,6 +3,7 @@
 // lineprep.err, the statistics, the reduction and the reduced line list.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -470,6 +471,65 @@ TEST(LineprepErrors, ReducedListWriteAndClose) {
   const auto close = runLineprep(scenarioFiles(parLines("1.5E+08")), "N", toFull);
   EXPECT_EQ(close.output, start + "Error closing file. May be, insufficient space on disk.\a\n");
   EXPECT_EQ(close.exitCode, 1);
+}
+
+// Reads of one input fail with EIO once its first `after` bytes are read.
+harness::Result runWithReadError(const harness::Files& files, const std::string& name, std::size_t after) {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  return harness::run({"lineprep",
+                       {},
+                       "N",
+                       files,
+                       nullptr,
+                       {std::string("LD_PRELOAD=") + RCG_READ_ERROR_SHIM, "READ_ERROR_FILE=" + name,
+                        "READ_ERROR_AFTER=" + std::to_string(after),
+                        std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"}});
+}
+
+TEST(LineprepErrors, ReadErrorsOfTheInputs) {
+  // A failed read anywhere in the data a run needs stops it with that file's
+  // message; the listing is never taken as ending there.
+  const harness::Files files = scenarioFiles();
+  const std::string& par = files.at("lineprep.par");
+  const std::string& levels = files.at("levels.lst");
+  const std::string& trans = files.at("trans.lst");
+  const std::string afterSorting = kAnalysisStart;
+  struct Case {
+    const char* what;
+    std::string file;
+    std::size_t after;
+    std::string output;
+  };
+  const std::vector<Case> cases = {
+      {"parameters, first byte", "lineprep.par", 0, "Error reading parameters file.\a\n"},
+      {"parameters, line 5", "lineprep.par", par.find("0.01"), "Error reading parameters file.\a\n"},
+      {"levels, first block", "levels.lst", levels.find("1.20000"), "Error reading levels file.\a\n"},
+      {"levels, skipped block", "levels.lst", levels.find("second block"), "Error reading levels file.\a\n"},
+      {"transitions, heading", "trans.lst", trans.find("IN UNITS"), afterSorting + "Error reading transitions file.\a\n"},
+      {"transitions, table", "trans.lst", trans.find("3d2    "), afterSorting + "Error reading transitions file.\a\n"},
+      {"transitions, between CR and LF", "trans.lst", trans.find("\r\n", trans.find("* * *")) + 1,
+       afterSorting + "Error reading transitions file.\a\n"},
+      {"transitions, last byte", "trans.lst", trans.size() - 1, afterSorting + "Error reading transitions file.\a\n"},
+      {"transitions, end of the data", "trans.lst", trans.size(),
+       afterSorting + "Error reading transitions file.\a\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto result = runWithReadError(files, c.file, c.after);
+    EXPECT_EQ(result.output, c.output);
+    EXPECT_EQ(result.exitCode, 1);
+  }
+
+  // Data the run never reads may be unreadable: the levels listing is not
+  // read past its third block, nor a listing past a Ctrl-Z.
+  const auto beyondThirdBlock = runWithReadError(files, "levels.lst", levels.find("  J= a fourth"));
+  EXPECT_EQ(beyondThirdBlock.output, consoleUpToQuestion(" 4.0E+0008", " 4.0E-0009") + "N\n");
+  EXPECT_EQ(beyondThirdBlock.exitCode, 0);
+  harness::Files stopped = files;
+  stopped["trans.lst"] = trans + "\x1a" + "more";
+  const auto beyondCtrlZ = runWithReadError(stopped, "trans.lst", trans.size() + 1);
+  EXPECT_EQ(beyondCtrlZ.output, consoleUpToQuestion(" 4.0E+0008", " 4.0E-0009") + "N\n");
+  EXPECT_EQ(beyondCtrlZ.files.at("reduced.lst"), crlf(kScenarioList));
 }
 
 // ---- Designations and lineprep.err ----

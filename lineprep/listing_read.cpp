@@ -1,0 +1,19 @@
+#include "lineprep/listing_read.h"
+
+#include "common/console.h"
+#include "common/ioerror.h"
+
+namespace lineprep {
+
+void checkListingRead(const common::TextReader& file, const char* message) {
+  if (!file.readFailed()) return;
+  common::takeIoError();
+  common::failWith(std::string(message) + common::kBell);
+}
+
+void readListingLine(common::TextReader& file, std::string& line, const char* message) {
+  file.readLine(line);
+  checkListingRead(file, message);
+}
+
+}  // namespace lineprep
