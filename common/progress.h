@@ -4,6 +4,8 @@
 // about a second; rewritten in place ("\r") at most four times a second and
 // erased when the stage ends, before any console output and when the run
 // ends. Standard output, the files and the terminal modes are never touched.
+// While standard output is the same terminal and its current line is open
+// (console text without a line end), no line is drawn over it.
 #pragma once
 
 #include <cstdint>

@@ -184,6 +184,23 @@ TEST_F(ProgressTest, ConsoleOutputOnTheSameTerminalErasesTheLineAndNoLineCoversA
                                "Sorting levels...done.\n" + line("stage   95%") + kErased);
 }
 
+TEST_F(ProgressTest, AnOpenConsoleLineElsewhereDoesNotHoldTheLineBack) {
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  ::dup2(pipeEnds[1], 1);
+  common::consoleWrite("Writing to the output files...");
+  common::progressBegin("stage", 1000);
+  at(1.0, 500);
+  common::progressEnd();
+  common::consoleWriteLine("done.");  // the console line ends, for the tests after this one
+  restoreStandardFiles();
+  ::close(pipeEnds[1]);
+  char text[64] = {};
+  EXPECT_EQ(::read(pipeEnds[0], text, sizeof text), 36);
+  ::close(pipeEnds[0]);
+  EXPECT_EQ(screenBytes(), line("stage   50%") + kErased);
+}
+
 // Ways out of a run while a line is shown, each in a child process whose
 // standard output and standard error are the terminal.
 struct Exit {
