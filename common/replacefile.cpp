@@ -89,11 +89,12 @@ std::string createTemporaryBeside(const std::string& target, const struct stat& 
   return {};
 }
 
-// Writes the file's data out to the device.
+// Writes the file's data out to the device. File systems that cannot sync
+// do not count as failures.
 bool syncFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  const bool synced = ::fsync(fd) == 0;
+  const bool synced = ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS || errno == ENOTSUP;
   return ::close(fd) == 0 && synced;
 }
 
@@ -118,6 +119,13 @@ bool sameFile(std::string_view a, std::string_view b) {
 
 void refuseOutputThatIsInput(std::string_view name) {
   failWith("Output file " + std::string(name) + " is also an input file." + kBell);
+}
+
+void refuseOutputAmongInputs(std::string_view output, std::string_view shownName,
+                             std::initializer_list<std::string_view> inputs) {
+  for (std::string_view input : inputs) {
+    if (sameFile(output, input)) refuseOutputThatIsInput(shownName);
+  }
 }
 
 OutputFile::~OutputFile() { abandon(); }

@@ -7,6 +7,7 @@
 // before that, removes the temporary file and leaves the input whole.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,12 @@ bool sameFile(std::string_view a, std::string_view b);
 // Writes "Output file NAME is also an input file." (bell) and ends the run
 // with exit code 1.
 [[noreturn]] void refuseOutputThatIsInput(std::string_view name);
+
+// Refuses the run that way, naming the output `shownName`, when `output` is
+// the same file as one of `inputs`. Meant for outputs that are created
+// before their inputs are read in full.
+void refuseOutputAmongInputs(std::string_view output, std::string_view shownName,
+                             std::initializer_list<std::string_view> inputs);
 
 // An output written either directly or, when it replaces an input, through
 // a temporary file.

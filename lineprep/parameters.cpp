@@ -77,24 +77,16 @@ char answerLine(ParameterLines& lines) {
 // would destroy it. Such a run is refused before anything is created.
 void refuseOutputsThatAreInputs(const std::string& transitionsName, const std::string& levelsName,
                                 const std::string& reducedName, const std::string& confJEName) {
-  struct Output {
-    std::string path;
-    std::string shownName;
+  const std::string parameters = common::fixedName("lineprep.par");
+  const auto refuse = [&](const std::string& output, const std::string& shownName) {
+    common::refuseOutputAmongInputs(output, shownName, {parameters, transitionsName, levelsName});
   };
-  const Output outputs[] = {
-      {reducedName, reducedName},
-      {confJEName, confJEName},
-      {common::fixedName("lineprep.err"), "LINEPREP.ERR"},
-      {common::fixedName("meta"), "META"},
-      {common::fixedName("enlev.dat"), "ENLEV.DAT"},
-      {common::fixedName("trans.dat"), "TRANS.DAT"},
-  };
-  const std::string inputs[] = {common::fixedName("lineprep.par"), transitionsName, levelsName};
-  for (const Output& output : outputs) {
-    for (const std::string& input : inputs) {
-      if (common::sameFile(output.path, input)) common::refuseOutputThatIsInput(output.shownName);
-    }
-  }
+  refuse(reducedName, reducedName);
+  refuse(confJEName, confJEName);
+  refuse(common::fixedName("lineprep.err"), "LINEPREP.ERR");
+  refuse(common::fixedName("meta"), "META");
+  refuse(common::fixedName("enlev.dat"), "ENLEV.DAT");
+  refuse(common::fixedName("trans.dat"), "TRANS.DAT");
 }
 
 }  // namespace

@@ -253,4 +253,36 @@ TEST(LineprepRefusal, EarlierMessagesComeFirstAndOtherFilesAreNoInputs) {
   EXPECT_EQ(result.files.at("levels.lst"), "levels listing\r\n");
 }
 
+// ---- The tools with fixed file names ----
+// An output name that is a link to an input would empty the input before
+// it is read: refused before anything is created.
+
+TEST(FixedNameRefusal, AnOutputLinkedToAnInputIsRefused) {
+  const harness::Files deck = {{"ing11", "deck\r\n"}, {"parvals", "values\r\n"}, {"ing11.hf", "other deck\r\n"}};
+  const struct {
+    const char* program;
+    const char* link;
+    const char* target;
+    std::string output;
+  } cases[] = {
+      {"parsubst", "tmp", "ing11", refusal("TMP")},
+      {"parsubst", "TMP", "parvals", refusal("TMP")},
+      {"eavshift", "tmp", "ing11", refusal("TMP")},
+      {"mixsurvey", "topmix", "ing11", refusal("TOPMIX")},
+      {"ratios", "ratios", "parvals", refusal("RATIOS")},
+      {"ratios", "ratios1", "ing11.hf", refusal("RATIOS1")},
+  };
+  for (const auto& c : cases) {
+    const std::string link = c.link;
+    const std::string target = c.target;
+    const auto result = harness::run(
+        {c.program, {}, "1\n", deck, [&](const fs::path& dir) { fs::create_symlink(target, dir / link); }});
+    EXPECT_EQ(result.output, c.output) << c.program << " " << c.link;
+    EXPECT_EQ(result.exitCode, 1) << c.program << " " << c.link;
+    harness::Files expected = deck;
+    expected[c.link] = "@link:" + target;
+    EXPECT_EQ(result.files, expected) << c.program << " " << c.link;
+  }
+}
+
 }  // namespace
