@@ -35,9 +35,15 @@ std::vector<OutputFile*>& pendingReplacements() {
   return files;
 }
 
+// Runs at the end of the run, also after a failed allocation: nothing is
+// allocated here.
 void abandonPendingReplacements() {
-  const std::vector<OutputFile*> files = pendingReplacements();
-  for (OutputFile* file : files) file->abandon();
+  auto& files = pendingReplacements();
+  while (!files.empty()) {
+    OutputFile* file = files.back();
+    files.pop_back();
+    file->abandon();
+  }
 }
 
 void registerReplacement(OutputFile* file) {
@@ -68,9 +74,9 @@ std::string randomSuffix() {
   return suffix;
 }
 
-// Creates a new, empty file beside `target` with the target's permissions;
-// returns its name, or an empty text with errno set.
-std::string createTemporaryBeside(const std::string& target, const struct stat& targetInfo) {
+// Creates a new, empty file beside `target`; returns its name, or an empty
+// text with errno set.
+std::string createTemporaryBeside(const std::string& target) {
   const std::size_t slash = target.rfind('/');
   const std::string dir = target.substr(0, slash + 1);
   const std::string base = target.substr(slash + 1, kLongestBase);
@@ -79,14 +85,18 @@ std::string createTemporaryBeside(const std::string& target, const struct stat& 
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return {};
-    // The owner follows where that is allowed; the permissions always do.
-    if (::fchown(fd, targetInfo.st_uid, targetInfo.st_gid) != 0) errno = 0;
-    ::fchmod(fd, targetInfo.st_mode & 07777);
     ::close(fd);
     return name;
   }
   errno = EEXIST;
   return {};
+}
+
+// The replacement keeps the permissions of the file it replaces, and its
+// owner where that is allowed.
+void takeOverAttributes(const std::string& path, const struct stat& original) {
+  if (::chown(path.c_str(), original.st_uid, original.st_gid) != 0) errno = 0;
+  if (::chmod(path.c_str(), original.st_mode & 07777) != 0) errno = 0;
 }
 
 // Writes the file's data out to the device. File systems that cannot sync
@@ -136,15 +146,15 @@ bool OutputFile::createReplacing(std::string_view path) {
   if (ioErrorPending()) return false;
   const std::string resolved = resolveExisting(path);
   char* real = ::realpath(resolved.c_str(), nullptr);
-  struct stat info;
-  if (!real || ::stat(real, &info) != 0) {
+  // A file that may not be written is not replaced either.
+  if (!real || ::stat(real, &targetInfo_) != 0 || ::access(real, W_OK) != 0) {
     setIoError(ioCodeFromErrno(errno));
     std::free(real);
     return false;
   }
   target_ = real;
   std::free(real);
-  temporary_ = createTemporaryBeside(target_, info);
+  temporary_ = createTemporaryBeside(target_);
   if (temporary_.empty()) {
     setIoError(ioCodeFromErrno(errno));
     return false;
@@ -176,6 +186,7 @@ bool OutputFile::commit() {
     abandon();
     return false;
   }
+  takeOverAttributes(temporary_, targetInfo_);
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
     setIoError(ioCodeFromErrno(errno));
     abandon();

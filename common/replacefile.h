@@ -7,6 +7,8 @@
 // before that, removes the temporary file and leaves the input whole.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -62,6 +64,7 @@ class OutputFile {
   bool commit();
   TextWriter writer_;
   std::string target_;     // the file replaced, links followed
+  struct stat targetInfo_ {};
   std::string temporary_;  // empty unless a replacement is under way
 };
 
