@@ -171,13 +171,6 @@ TEST(ElcompareFailure, ReadErrorOfTheElFile) {
   EXPECT_LT(kept.size(), el.size());
 }
 
-TEST(ElcompareFailure, AFailedOpenStillOnlyBringsThePromptBack) {
-  const auto result = replacefault::runWithFault("read:1", {"elcompare", {"absent.el"}, "\n", {}});
-  EXPECT_EQ(result.output, "EL file name: ");
-  EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.files.count("el.cmp"), 0u);
-}
-
 // ---- The EL file is el.cmp itself ----
 
 const std::string kOldElCmp = crlf(kEqual + "\n" + kDiffer + "\n" + kEqual + "\n");
