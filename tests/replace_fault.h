@@ -9,11 +9,11 @@
 
 namespace replacefault {
 
-// While it lives, programs started by the harness get the fault `spec`
+// While it lives, programs started by the harness get the fault `form`
 // ("write:2", "fsync:1+", ...).
 class InjectedFault {
  public:
-  explicit InjectedFault(const std::string& spec) {
+  explicit InjectedFault(const std::string& form) {
     const char* asan = std::getenv("ASAN_OPTIONS");
     hadAsan_ = asan != nullptr;
     if (asan) savedAsan_ = asan;
@@ -21,7 +21,7 @@ class InjectedFault {
     const std::string options = (hadAsan_ ? savedAsan_ + ":" : std::string()) + "verify_asan_link_order=0";
     ::setenv("ASAN_OPTIONS", options.c_str(), 1);
     ::setenv("LD_PRELOAD", REPLACE_FAULT_SHIM, 1);
-    ::setenv("REPLACE_FAULT", spec.c_str(), 1);
+    ::setenv("REPLACE_FAULT", form.c_str(), 1);
   }
   ~InjectedFault() {
     ::unsetenv("LD_PRELOAD");
@@ -40,8 +40,8 @@ class InjectedFault {
   std::string savedAsan_;
 };
 
-inline harness::Result runWithFault(const std::string& spec, const harness::Run& run) {
-  const InjectedFault fault(spec);
+inline harness::Result runWithFault(const std::string& form, const harness::Run& run) {
+  const InjectedFault fault(form);
   return harness::run(run);
 }
 

@@ -26,11 +26,11 @@ static struct Fault* fault(void) {
   static int parsed = 0;
   if (!parsed) {
     parsed = 1;
-    const char* spec = getenv("REPLACE_FAULT");
-    const char* colon = spec ? strchr(spec, ':') : NULL;
-    if (colon && (size_t)(colon - spec) < sizeof config.call) {
-      memcpy(config.call, spec, (size_t)(colon - spec));
-      config.call[colon - spec] = '\0';
+    const char* form = getenv("REPLACE_FAULT");
+    const char* colon = form ? strchr(form, ':') : NULL;
+    if (colon && (size_t)(colon - form) < sizeof config.call) {
+      memcpy(config.call, form, (size_t)(colon - form));
+      config.call[colon - form] = '\0';
       char* end = NULL;
       config.target = strtol(colon + 1, &end, 10);
       config.onwards = end && *end == '+';
