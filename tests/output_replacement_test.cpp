@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -115,6 +116,23 @@ TEST(TransmergeInPlace, AFailureLeavesTheInputWholeAndNoTemporaryFile) {
     EXPECT_EQ(result.output, c.output) << c.fault;
     EXPECT_EQ(result.exitCode, c.exitCode) << c.fault;
     EXPECT_EQ(result.files, mergeFiles()) << c.fault;
+  }
+  // A merged file written out in several pieces: a later piece fails.
+  std::vector<std::string> table, levels;
+  for (int n = 1; n <= 60; ++n) {
+    char number[8], energy[16];
+    std::snprintf(number, sizeof number, "%5d", n);
+    std::snprintf(energy, sizeof energy, "%12.3f", 100.0 * n);
+    table.push_back(tableLine(side(number, energy, " 0.5", "3d4s2 a2D  "), side(number, energy, " 0.5", "3d4s2 a2D  ")));
+    levels.push_back(std::string("$") + number);
+  }
+  const harness::Files large = {{"new.dat", lines(levels)}, {"old.dat", lines(levels)}, {"table", lines(table)}};
+  for (const char* fault : {"write:2", "write:3"}) {
+    const auto result = replacefault::runWithFault(
+        fault, {"transmerge", {"new.dat", "old.dat", "new.dat", "table", "1"}, "", large});
+    EXPECT_EQ(result.output, kStages + std::string("\n") + kCloseError) << fault;
+    EXPECT_EQ(result.exitCode, 1) << fault;
+    EXPECT_EQ(result.files, large) << fault;
   }
   // The sync of the directory after the rename is not essential: the merged
   // file is in place.
