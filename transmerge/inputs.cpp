@@ -79,6 +79,8 @@ void obtainInputs(Inputs& inputs) {
       obtainFile(3, "TRANS output file name: ", kLongestOutputName, [&](const std::string& name) {
         return createOutput(inputs.output, name, newName, oldName);
       });
+  // The table is read long after the output exists: a table that is the
+  // output is refused, with a message, rather than read.
   obtainFile(4, "Combined levels table file name: ", kLongestTableName, [&](const std::string& name) {
     if (common::sameFile(name, outputName)) common::refuseOutputThatIsInput(outputName);
     return inputs.table.open(name);
