@@ -10,6 +10,7 @@
 #include "common/faults.h"
 #include "common/ioerror.h"
 #include "common/numbers.h"
+#include "common/replacefile.h"
 #include "common/text.h"
 #include "common/textfile.h"
 #include "common/usage.h"
@@ -85,6 +86,8 @@ int main(int argc, char** argv) {
     common::takeIoError();
     common::failWith(std::string("Error opening ING11 file.") + kBell);
   }
+  // A "tmp." linked to ING11 would empty it.
+  common::refuseOutputAmongInputs(files.tmp, "TMP", {files.ing11});
   if (!out.create(files.tmp)) {
     common::takeIoError();
     common::failWith(std::string("Error creating output file.") + kBell);

@@ -1,14 +1,12 @@
 // elcompare: copies to el.cmp the lines of an EL file whose columns 22-31
 // and 54-63 differ as text.
-#include <sys/stat.h>
-
 #include <string>
-#include <vector>
 
 #include "common/console.h"
 #include "common/dosname.h"
 #include "common/faults.h"
 #include "common/ioerror.h"
+#include "common/replacefile.h"
 #include "common/text.h"
 #include "common/textfile.h"
 #include "common/usage.h"
@@ -36,32 +34,33 @@ std::string openElFile(common::TextReader& elFile) {
   }
 }
 
-bool sameFile(const std::string& a, const std::string& b) {
-  struct stat first, second;
-  return ::stat(common::resolveExisting(a).c_str(), &first) == 0 &&
-         ::stat(common::resolveExisting(b).c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
+[[noreturn]] void failReading() {
+  common::takeIoError();
+  common::failWith(std::string("Error reading EL file.") + common::kBell);
+}
+
+[[noreturn]] void failWriting() {
+  common::takeIoError();
+  common::failWith(std::string("Error writing el.cmp.") + common::kBell);
 }
 
 bool fieldsDiffer(const std::string& line) {
   return common::columns(line, 22, 10) != common::columns(line, 54, 10);
 }
 
-// The usual path: lines stream from the EL file to el.cmp.
+// Lines stream from the EL file to el.cmp; the first failure ends the run.
+// What was written before it stays in el.cmp (the run's end writes out the
+// buffer), unless el.cmp is being replaced.
 void copyDifferingLines(common::TextReader& elFile, common::TextWriter& output) {
   std::string line;
   while (!elFile.atEnd()) {
     elFile.readLine(line);
-    if (fieldsDiffer(line)) output.writeLine(line);
+    if (common::ioErrorPending()) break;
+    if (!fieldsDiffer(line)) continue;
+    output.writeLine(line);
+    if (common::ioErrorPending()) failWriting();
   }
-}
-
-// When the EL file is el.cmp itself, creating el.cmp first would empty the
-// input: it is read in full before el.cmp is created.
-std::vector<std::string> readWhole(common::TextReader& elFile) {
-  std::vector<std::string> lines;
-  while (!elFile.atEnd()) lines.push_back(elFile.readLine());
-  return lines;
+  if (common::ioErrorPending()) failReading();
 }
 
 }  // namespace
@@ -73,21 +72,16 @@ int main(int argc, char** argv) {
   common::TextReader elFile;
   const std::string elFileName = openElFile(elFile);
 
-  common::TextWriter output;
-  if (sameFile(elFileName, kOutputName)) {
-    const std::vector<std::string> lines = readWhole(elFile);
-    output.create(kOutputName);
-    for (const std::string& line : lines) {
-      if (common::ioErrorPending()) break;
-      if (fieldsDiffer(line)) output.writeLine(line);
-    }
-  } else {
-    output.create(kOutputName);
-    copyDifferingLines(elFile, output);
-  }
+  // An EL file that is el.cmp itself stays whole until the new el.cmp is
+  // complete.
+  common::OutputFile output;
+  const bool created = common::sameFile(elFileName, kOutputName) ? output.createReplacing(kOutputName)
+                                                                  : output.create(kOutputName);
+  if (!created) failWriting();
+  copyDifferingLines(elFile, output.writer());
   output.close();
+  if (common::ioErrorPending()) failWriting();
   elFile.close();
-  // A failure on the way leaves the error pending, and "Ok." is not written.
-  if (!common::ioErrorPending()) common::consoleWriteLine("Ok.");
+  common::consoleWriteLine("Ok.");
   common::endRun(0);
 }

@@ -15,6 +15,7 @@
 #include "common/faults.h"
 #include "common/ioerror.h"
 #include "common/numbers.h"
+#include "common/replacefile.h"
 #include "common/text.h"
 #include "common/textfile.h"
 #include "common/usage.h"
@@ -246,6 +247,8 @@ int main(int argc, char** argv) {
 
   ing11.open(common::fixedName("ing11"));
   if (common::takeIoError() != 0) common::failWith(message("Can not open ING11 file."));
+  // A topmix linked to ING11 would empty it.
+  common::refuseOutputAmongInputs(common::fixedName("topmix"), "TOPMIX", {common::fixedName("ing11")});
   topmix.create(common::fixedName("topmix"));
   if (common::takeIoError() != 0) common::failWith(message("Can not create output file TOPMIX."));
   table.clear();

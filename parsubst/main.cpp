@@ -8,6 +8,7 @@
 #include "common/faults.h"
 #include "common/ioerror.h"
 #include "common/numbers.h"
+#include "common/replacefile.h"
 #include "common/text.h"
 #include "common/textfile.h"
 #include "common/usage.h"
@@ -144,6 +145,8 @@ int main(int argc, char** argv) {
     common::takeIoError();
     common::failWith(std::string("Can not open PARVALS file.") + kBell);
   }
+  // A "tmp." linked to an input would empty it.
+  common::refuseOutputAmongInputs(files.tmp, "TMP", {files.ing11, common::fixedName("parvals.")});
   if (!out.create(files.tmp)) {
     common::takeIoError();
     common::failWith(std::string("Can not open temporary output file.") + kBell);

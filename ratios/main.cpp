@@ -12,6 +12,7 @@
 #include "common/faults.h"
 #include "common/ioerror.h"
 #include "common/numbers.h"
+#include "common/replacefile.h"
 #include "common/text.h"
 #include "common/textfile.h"
 #include "common/usage.h"
@@ -146,6 +147,11 @@ int main(int argc, char** argv) {
   check("Error opening ING11.HF file.");
   parvals.open(common::fixedName("parvals."));
   check("Error opening PARVALS file.");
+  // An output linked to an input would empty it.
+  for (const char* name : {"ratios.", "ratios1."}) {
+    common::refuseOutputAmongInputs(common::fixedName(name), common::upperCase(common::fixedName(name)),
+                                    {common::fixedName("ing11.hf"), common::fixedName("parvals.")});
+  }
   ratios.create(common::fixedName("ratios."));
   check("Error creating RATIOS file.");
   ratios1.create(common::fixedName("ratios1."));

@@ -8,25 +8,44 @@
 #include "common/faults.h"
 #include "common/ioerror.h"
 #include "common/numbers.h"
+#include "common/replacefile.h"
 #include "common/text.h"
 
 namespace transmerge {
 namespace {
 
+constexpr int kLongestOutputName = 80;
+constexpr int kLongestTableName = 80;
+
 // Tries the command-line name, then asks until a name opens. `open` returns
 // true when the file opened; a refused name leads silently to the prompt.
-void obtainFile(int position, const char* prompt, int longestName, const std::function<bool(const std::string&)>& open) {
+// Returns the name that opened.
+std::string obtainFile(int position, const char* prompt, int longestName,
+                       const std::function<bool(const std::string&)>& open) {
   std::string name = common::cutToCapacity(common::commandArgument(position), longestName);
   for (;;) {
     if (!name.empty()) {
       const bool opened = open(common::userPath(name));
       common::takeIoError();
-      if (opened) return;
+      if (opened) return name;
     }
     common::consoleWrite(prompt);
     name = common::cutToCapacity(common::consoleReadLine(), longestName);
     if (name.empty()) common::endRun(0);
   }
+}
+
+// The output may be the NEW or the OLD TRANS file, which are in memory by
+// now: it then replaces that file only once it is complete. A table named on
+// the command line as the output would be emptied before it is read: the
+// run is refused before the output is created.
+bool createOutput(common::OutputFile& output, const std::string& name, const std::string& newName,
+                  const std::string& oldName) {
+  if (common::sameFile(common::cutToCapacity(common::commandArgument(4), kLongestTableName), name)) {
+    common::refuseOutputThatIsInput(name);
+  }
+  if (common::sameFile(name, newName) || common::sameFile(name, oldName)) return output.createReplacing(name);
+  return output.create(name);
 }
 
 bool obtainNamesMode() {
@@ -45,22 +64,28 @@ bool obtainNamesMode() {
 }  // namespace
 
 void obtainInputs(Inputs& inputs) {
-  obtainFile(1, "NEW TRANS file name: ", 255, [&inputs](const std::string& name) {
+  const std::string newName = obtainFile(1, "NEW TRANS file name: ", 255, [&inputs](const std::string& name) {
     common::TextReader file;
     if (!file.open(name)) return false;
     inputs.newTrans = loadNewTrans(file);
     return true;
   });
-  obtainFile(2, "OLD TRANS file name: ", 255, [&inputs](const std::string& name) {
+  const std::string oldName = obtainFile(2, "OLD TRANS file name: ", 255, [&inputs](const std::string& name) {
     common::TextReader file;
     if (!file.open(name)) return false;
     inputs.oldTrans = loadOldTrans(file);
     return true;
   });
-  obtainFile(3, "TRANS output file name: ", 80,
-             [&inputs](const std::string& name) { return inputs.output.create(name); });
-  obtainFile(4, "Combined levels table file name: ", 80,
-             [&inputs](const std::string& name) { return inputs.table.open(name); });
+  const std::string outputName =
+      obtainFile(3, "TRANS output file name: ", kLongestOutputName, [&](const std::string& name) {
+        return createOutput(inputs.output, name, newName, oldName);
+      });
+  // The table is read long after the output exists: a table that is the
+  // output is refused, with a message, rather than read.
+  obtainFile(4, "Combined levels table file name: ", kLongestTableName, [&](const std::string& name) {
+    if (common::sameFile(name, outputName)) common::refuseOutputThatIsInput(outputName);
+    return inputs.table.open(name);
+  });
   inputs.namesMode = obtainNamesMode();
 }
 

@@ -2,6 +2,7 @@
 // settled before the next is asked for.
 #pragma once
 
+#include "common/replacefile.h"
 #include "common/textfile.h"
 #include "transmerge/trans.h"
 
@@ -10,7 +11,7 @@ namespace transmerge {
 struct Inputs {
   NewTransFile newTrans;  // read in full when its name was accepted
   OldTransFile oldTrans;
-  common::TextWriter output;  // created when its name was accepted
+  common::OutputFile output;  // created when its name was accepted
   common::TextReader table;   // open, unread
   bool namesMode = false;
 };

@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
 
   common::consoleWrite("Writing to the output files...");
   common::setFaultLocation("transmerge, TRANS output file");
-  writeTransOutput(store, order, inputs.namesMode, inputs.output);
+  writeTransOutput(store, order, inputs.namesMode, inputs.output.writer());
+  // An output that replaces an input is put in place here, complete.
   inputs.output.close();
   if (common::takeIoError() != 0) {
     common::consoleWriteLine();

@@ -1,0 +1,213 @@
+#include "common/replacefile.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "common/console.h"
+#include "common/dosname.h"
+#include "common/faults.h"
+#include "common/ioerror.h"
+
+namespace common {
+namespace {
+
+constexpr int kNameAttempts = 100;
+constexpr std::size_t kLongestBase = 200;  // room for the suffix within NAME_MAX
+
+bool regularFileStatus(std::string_view path, struct stat& info) {
+  const std::string name = resolveExisting(userPath(path));
+  return !name.empty() && ::stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The replacements under way, removed when the run ends before they are
+// put in place.
+std::vector<OutputFile*>& pendingReplacements() {
+  static std::vector<OutputFile*> files;
+  return files;
+}
+
+// Runs at the end of the run, also after a failed allocation: nothing is
+// allocated here.
+void abandonPendingReplacements() {
+  auto& files = pendingReplacements();
+  while (!files.empty()) {
+    OutputFile* file = files.back();
+    files.pop_back();
+    file->abandon();
+  }
+}
+
+void registerReplacement(OutputFile* file) {
+  static bool hooked = false;
+  if (!hooked) {
+    addExitHook(abandonPendingReplacements);
+    hooked = true;
+  }
+  pendingReplacements().push_back(file);
+}
+
+void unregisterReplacement(OutputFile* file) {
+  auto& files = pendingReplacements();
+  files.erase(std::remove(files.begin(), files.end(), file), files.end());
+}
+
+std::string randomSuffix() {
+  static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  static uint64_t fallback = 0;
+  uint64_t bits = 0;
+  if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    bits = (static_cast<uint64_t>(now.tv_nsec) << 20) ^ static_cast<uint64_t>(::getpid()) ^ (++fallback * 0x9E3779B97F4A7C15ull);
+  }
+  std::string suffix;
+  for (int i = 0; i < 6; ++i, bits /= 36) suffix += kDigits[bits % 36];
+  return suffix;
+}
+
+// Creates a new, empty file beside `target`; returns its name, or an empty
+// text with errno set.
+std::string createTemporaryBeside(const std::string& target) {
+  const std::size_t slash = target.rfind('/');
+  const std::string dir = target.substr(0, slash + 1);
+  const std::string base = target.substr(slash + 1, kLongestBase);
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    const std::string name = dir + base + "." + randomSuffix() + ".tmp";
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return {};
+    ::close(fd);
+    return name;
+  }
+  errno = EEXIST;
+  return {};
+}
+
+// The replacement keeps the permissions of the file it replaces, and its
+// owner where that is allowed.
+void takeOverAttributes(const std::string& path, const struct stat& original) {
+  if (::chown(path.c_str(), original.st_uid, original.st_gid) != 0) errno = 0;
+  if (::chmod(path.c_str(), original.st_mode & 07777) != 0) errno = 0;
+}
+
+// Writes the file's data out to the device. File systems that cannot sync
+// do not count as failures.
+bool syncFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS || errno == ENOTSUP;
+  return ::close(fd) == 0 && synced;
+}
+
+// Makes a rename in `dir` durable. Not every file system can sync a
+// directory; the rename has happened either way.
+void syncDirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string dir = slash == 0 ? "/" : path.substr(0, slash);
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+bool sameFile(std::string_view a, std::string_view b) {
+  struct stat first, second;
+  return regularFileStatus(a, first) && regularFileStatus(b, second) && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
+void refuseOutputThatIsInput(std::string_view name) {
+  failWith("Output file " + std::string(name) + " is also an input file." + kBell);
+}
+
+void refuseOutputAmongInputs(std::string_view output, std::string_view shownName,
+                             std::initializer_list<std::string_view> inputs) {
+  for (std::string_view input : inputs) {
+    if (sameFile(output, input)) refuseOutputThatIsInput(shownName);
+  }
+}
+
+OutputFile::~OutputFile() { abandon(); }
+
+bool OutputFile::create(std::string_view path) { return writer_.create(path); }
+
+bool OutputFile::createReplacing(std::string_view path) {
+  if (ioErrorPending()) return false;
+  const std::string resolved = resolveExisting(path);
+  char* real = ::realpath(resolved.c_str(), nullptr);
+  // A file that may not be written is not replaced either.
+  if (!real || ::stat(real, &targetInfo_) != 0 || ::access(real, W_OK) != 0) {
+    setIoError(ioCodeFromErrno(errno));
+    std::free(real);
+    return false;
+  }
+  target_ = real;
+  std::free(real);
+  temporary_ = createTemporaryBeside(target_);
+  if (temporary_.empty()) {
+    setIoError(ioCodeFromErrno(errno));
+    return false;
+  }
+  registerReplacement(this);
+  if (!writer_.create(temporary_)) {
+    abandon();
+    return false;
+  }
+  return true;
+}
+
+void OutputFile::close() {
+  if (replacing()) {
+    commit();
+  } else {
+    writer_.close();
+  }
+}
+
+bool OutputFile::commit() {
+  writer_.close();
+  if (ioErrorPending()) {
+    abandon();
+    return false;
+  }
+  if (!syncFile(temporary_)) {
+    setIoError(kIoDiskWrite);
+    abandon();
+    return false;
+  }
+  takeOverAttributes(temporary_, targetInfo_);
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    setIoError(ioCodeFromErrno(errno));
+    abandon();
+    return false;
+  }
+  temporary_.clear();
+  unregisterReplacement(this);
+  syncDirectoryOf(target_);
+  return true;
+}
+
+void OutputFile::abandon() {
+  if (!replacing()) return;
+  // Closing here must not disturb the error the run is reporting.
+  const int pending = takeIoError();
+  writer_.close();
+  takeIoError();
+  if (pending != 0) setIoError(pending);
+  ::unlink(temporary_.c_str());
+  temporary_.clear();
+  unregisterReplacement(this);
+}
+
+}  // namespace common

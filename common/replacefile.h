@@ -1,0 +1,72 @@
+// Output files that may be one of the run's own inputs.
+//
+// Writing straight into an input would destroy it at the first failure. Such
+// an output is written to a uniquely named temporary file in the directory of
+// the file it replaces; only when that is complete, written out, synced and
+// closed is it renamed over the input. Any failure, and any end of the run
+// before that, removes the temporary file and leaves the input whole.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "common/textfile.h"
+
+namespace common {
+
+// True when both names (user names: backslashes separate directories;
+// resolved without regard to case, links followed) are one and the same
+// existing regular file.
+bool sameFile(std::string_view a, std::string_view b);
+
+// Writes "Output file NAME is also an input file." (bell) and ends the run
+// with exit code 1.
+[[noreturn]] void refuseOutputThatIsInput(std::string_view name);
+
+// Refuses the run that way, naming the output `shownName`, when `output` is
+// the same file as one of `inputs`. Meant for outputs that are created
+// before their inputs are read in full.
+void refuseOutputAmongInputs(std::string_view output, std::string_view shownName,
+                             std::initializer_list<std::string_view> inputs);
+
+// An output written either directly or, when it replaces an input, through
+// a temporary file.
+class OutputFile {
+ public:
+  OutputFile() = default;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  ~OutputFile();
+
+  // Creates the file or empties an existing one, as TextWriter::create.
+  bool create(std::string_view path);
+  // Starts the replacement of the existing file `path`: the writer is
+  // created on a new temporary file beside it (links followed). Returns
+  // false and sets the pending error on failure.
+  bool createReplacing(std::string_view path);
+
+  TextWriter& writer() { return writer_; }
+  bool replacing() const { return !temporary_.empty(); }
+
+  // Closes the file. A replacement is then synced and renamed over its
+  // target; if anything fails (or an error is pending already), the
+  // temporary file is removed and the target stays as it was. A failure
+  // leaves the pending I/O error set.
+  void close();
+
+  // Gives up a replacement that has not been put in place: the temporary
+  // file is removed. Does nothing otherwise.
+  void abandon();
+
+ private:
+  bool commit();
+  TextWriter writer_;
+  std::string target_;     // the file replaced, links followed
+  struct stat targetInfo_ {};
+  std::string temporary_;  // empty unless a replacement is under way
+};
+
+}  // namespace common
