@@ -76,6 +76,7 @@ TEST(TransmergeInPlace, ReplacingAnInputGivesTheFileOfAnOrdinaryRun) {
       {"output is the OLD file", {"new.dat", "old.dat", "old.dat", "table", "1"}, "old.dat"},
       {"another spelling", {"new.dat", "old.dat", "NEW.DAT", "table", "1"}, "new.dat"},
       {"a path through the directory", {"new.dat", "old.dat", "./new.dat", "table", "1"}, "new.dat"},
+      {"a DOS path through the directory", {"new.dat", "old.dat", ".\\NEW.DAT", "table", "1"}, "new.dat"},
   };
   for (const Case& c : cases) {
     const auto result = harness::run(transmerge(c.args));
@@ -235,6 +236,7 @@ TEST(LineprepRefusal, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsCreated) {
       {"reduced list is the levels listing", lineprepFiles("LEVELS.LST"), nullptr, "LEVELS.LST"},
       {"reduced list is the transitions listing", lineprepFiles("./trans.lst"), nullptr, "./trans.lst"},
       {"reduced list is the parameters file", lineprepFiles("Lineprep.Par"), nullptr, "Lineprep.Par"},
+      {"reduced list is a DOS path to the levels listing", lineprepFiles(".\\Levels.lst"), nullptr, ".\\Levels.lst"},
       {"CONF-J-E file is the levels listing", lineprepFiles("reduced.lst", "levels.lst"), nullptr, "levels.lst"},
       {"CONF-J-E file links to the transitions listing", lineprepFiles("reduced.lst", "cje.lst"),
        link("cje.lst", "trans.lst"), "cje.lst"},
