@@ -19,6 +19,11 @@ extern char** environ;
 namespace faults {
 namespace fs = std::filesystem;
 
+const std::vector<std::string> kSanitizerOptions = {
+    "ASAN_OPTIONS=halt_on_error=1:abort_on_error=0:detect_leaks=1:exitcode=86:verify_asan_link_order=0",
+    "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:exitcode=86",
+};
+
 namespace {
 
 std::string readWhole(const fs::path& path) {
@@ -51,21 +56,39 @@ std::vector<Call> readTrace(const fs::path& path) {
   return calls;
 }
 
-// The child's environment: ours, the shim and the fault.
-std::vector<std::string> childEnvironment(const fs::path& dir, const Fault& fault, const fs::path* trace,
-                                          const std::vector<std::string>& extra) {
+bool setIn(const std::vector<std::string>& variables, const std::string& entry) {
+  for (const std::string& v : variables) {
+    if (entry.compare(0, v.find('=') + 1, v, 0, v.find('=') + 1) == 0) return true;
+  }
+  return false;
+}
+
+// Our environment without the shim's variables, and `extra` (which
+// replaces variables of the same name).
+std::vector<std::string> plainEnvironment(const std::vector<std::string>& extra) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
-    if (entry.rfind("FAULT_", 0) != 0 && entry.rfind("LD_PRELOAD=", 0) != 0) env.push_back(entry);
+    if (entry.rfind("FAULT_", 0) != 0 && entry.rfind("LD_PRELOAD=", 0) != 0 && !setIn(extra, entry)) {
+      env.push_back(entry);
+    }
   }
+  env.insert(env.end(), extra.begin(), extra.end());
+  return env;
+}
+
+// The child's environment: ours, the shim and the fault.
+std::vector<std::string> childEnvironment(const fs::path& dir, const Fault& fault, const fs::path* trace,
+                                          const std::vector<std::string>& extra) {
+  std::vector<std::string> all = kSanitizerOptions;
+  all.insert(all.end(), extra.begin(), extra.end());
+  std::vector<std::string> env = plainEnvironment(all);
   env.push_back(std::string("LD_PRELOAD=") + FAULT_SHIM_PATH);
   env.push_back("FAULT_DIR=" + dir.string());
   env.push_back("FAULT_AT=" + std::to_string(fault.at));
   env.push_back("FAULT_MODE=" + (fault.mode.empty() ? std::string("none") : fault.mode));
   if (fault.chunk) env.push_back("FAULT_CHUNK=" + std::to_string(fault.chunk));
   if (trace) env.push_back("FAULT_TRACE=" + trace->string());
-  env.insert(env.end(), extra.begin(), extra.end());
   return env;
 }
 
@@ -153,10 +176,10 @@ std::string shown(const std::string& text) {
   return out.size() > 300 ? out.substr(0, 300) + "..." : out;
 }
 
-}  // namespace
-
-Outcome runUnderShim(const FixtureRun& run, const Fault& fault, bool trace,
-                     const std::vector<std::string>& environment) {
+// Runs the program in a fresh scratch directory; `environmentFor` gives the
+// child's environment from the directory and the trace file's path.
+template <typename Environment>
+Outcome runInScratch(const FixtureRun& run, bool trace, Environment environmentFor) {
   std::string pattern = (fs::temp_directory_path() / "rcgfault-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
   const fs::path base = pattern;
@@ -167,7 +190,7 @@ Outcome runUnderShim(const FixtureRun& run, const Fault& fault, bool trace,
   const fs::path tracePath = base / "trace";
 
   Outcome outcome;
-  runChild(run, base, dir, childEnvironment(dir, fault, trace ? &tracePath : nullptr, environment), outcome);
+  runChild(run, base, dir, environmentFor(dir, tracePath), outcome);
   outcome.output = readWhole(base / "stdout");
   outcome.errors = readWhole(base / "stderr");
   outcome.files = listDirectory(dir);
@@ -175,6 +198,21 @@ Outcome runUnderShim(const FixtureRun& run, const Fault& fault, bool trace,
   std::error_code ignored;
   fs::remove_all(base, ignored);
   return outcome;
+}
+
+}  // namespace
+
+Outcome runUnderShim(const FixtureRun& run, const Fault& fault, bool trace,
+                     const std::vector<std::string>& environment) {
+  return runInScratch(run, trace, [&](const fs::path& dir, const fs::path& tracePath) {
+    return childEnvironment(dir, fault, trace ? &tracePath : nullptr, environment);
+  });
+}
+
+Outcome runPlain(const FixtureRun& run, const std::vector<std::string>& environment) {
+  std::vector<std::string> all = kSanitizerOptions;
+  all.insert(all.end(), environment.begin(), environment.end());
+  return runInScratch(run, false, [&](const fs::path&, const fs::path&) { return plainEnvironment(all); });
 }
 
 std::vector<std::string> lostFiles(const FixtureRun& run, const Outcome& clean, const Outcome& killed) {

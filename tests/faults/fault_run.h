@@ -47,6 +47,10 @@ struct Outcome {
   std::vector<Call> calls;  // the intercepted calls (traced runs only)
 };
 
+// Sanitizer options for a child: a report ends it with a code (86) that no
+// program uses, and the preloaded shim may come before the sanitizer runtime.
+extern const std::vector<std::string> kSanitizerOptions;
+
 // Runs `run` with `fault` injected; `trace` records every intercepted call.
 // `environment` adds variables to the child's environment.
 Outcome runUnderShim(const FixtureRun& run, const Fault& fault, bool trace = false,
@@ -66,6 +70,9 @@ std::vector<std::string> brokenRules(const FixtureRun& run, const Outcome& clean
 // Only what a killed run must keep: every file the clean run replaces is
 // present and whole (old or new), and its old content is still findable.
 std::vector<std::string> lostFiles(const FixtureRun& run, const Outcome& clean, const Outcome& killed);
+
+// Runs `run` without the shim; `environment` adds variables to the child's.
+Outcome runPlain(const FixtureRun& run, const std::vector<std::string>& environment = {});
 
 // Files of examples/<dir>.
 Files exampleFiles(const std::string& dir, const std::vector<std::string>& names);
