@@ -15,8 +15,9 @@ namespace {
 // {fixture run, mode, call, file}, "*" for any. A listed fault must still
 // break a rule (the test says when it no longer does: then remove it).
 const std::vector<ExpectedViolation> kExpectedViolations = {
-    // lineprep takes a read error of the transitions listing for its end.
-    {"lineprep_yes|lineprep_no|lineprep_plain_yes", "fail|failsmall", "read", "trans.lst"},
+    // lineprep takes a read error of a listing for its end.
+    {"lineprep_yes|lineprep_no|lineprep_plain_yes|lineprep_unknown_level", "fail|failsmall", "read", "trans.lst"},
+    {"lineprep_unknown_level", "failsmall", "read", "levels.lst"},
     // elcompare ends with exit code 0 after a read error or a failed el.cmp.
     {"elcompare_argument|elcompare_prompt", "fail|failsmall", "open|read|write|close", "sample.el|el.cmp"},
     // An output written over its own input loses the input on a failure.

@@ -28,6 +28,18 @@ std::string unixLines(std::string text) {
   return text;
 }
 
+// The example with one upper level whose term no level of the levels
+// listing has: the run reports it in lineprep.err and stops.
+Files lineprepWithUnknownLevel() {
+  Files files = exampleFiles("lineprep", kLineprepFiles);
+  std::string& transitions = files["trans.lst"];
+  const std::string known = "      5D  7F ";
+  const std::size_t at = transitions.find(known);
+  if (at == std::string::npos) throw std::runtime_error("example trans.lst changed");
+  transitions.replace(at, known.size(), "      5D  9F ");
+  return files;
+}
+
 Files withFile(Files files, const std::string& name, const std::string& contents) {
   files[name] = contents;
   return files;
@@ -44,6 +56,7 @@ std::vector<FixtureRun> buildRuns() {
       {"lineprep_yes", "lineprep", {}, "Y", lineprep, {}, {}},
       {"lineprep_no", "lineprep", {}, "N", lineprep, {}, {}},
       {"lineprep_plain_yes", "lineprep", {}, "xY", plainLineprep(), {}, {}},
+      {"lineprep_unknown_level", "lineprep", {}, "Y", lineprepWithUnknownLevel(), {}, {}},
       {"transmerge_args", "transmerge", {"new.dat", "old.dat", "merged.dat", "table", "1"}, "", transmerge, {}, kTransmergePrompts},
       {"transmerge_prompts", "transmerge", {}, "new.dat\nold.dat\nmerged.dat\ntable\n1", transmerge, {}, kTransmergePrompts},
       {"transmerge_in_place", "transmerge", {"new.dat", "old.dat", "new.dat", "table", "1"}, "", transmerge, {}, kTransmergePrompts},
