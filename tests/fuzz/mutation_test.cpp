@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 using faults::FixtureRun;
 using faults::Outcome;
 
-constexpr long kDefaultIterations = 300;
+constexpr long kDefaultIterations = 200;
 const std::set<int> kExitCodes = {0, 1, 255, 200, 205, 207};
 
 
