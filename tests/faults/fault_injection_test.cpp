@@ -25,10 +25,15 @@ const std::vector<ExpectedViolation> kExpectedViolations = {
     // The test for CR bytes that picks a file's line ends takes a failed
     // read for a file without CR, and a failed fstat for one with CR: the
     // file is then read with the wrong line ends, and the run ends with 0.
-    {"parsubst_two_blocks|parsubst_old_backup|eavshift_argument|eavshift_prompt|bootedit_raise|"
-     "bootedit_append_restart|elcompare_argument|elcompare_prompt",
+    {"parsubst_two_blocks|parsubst_old_backup|parsubst_upper_case|eavshift_argument|eavshift_prompt|"
+     "bootedit_raise|bootedit_append_restart|bootedit_upper_case|elcompare_argument|elcompare_prompt",
      "fail|failsmall", "pread", "*"},
     {"mixsurvey_unix_lines", "fail|failsmall", "fstat", "ing11"},
+    // The lookup of a name without regard to case takes a failed directory
+    // scan for "no such file": bootedit then takes CONFIG.SYS for missing
+    // and writes a one-line file over it, or renames its result to a second
+    // file config.sys; parsubst renames the new deck to ing11, not ING11.
+    {"parsubst_upper_case|bootedit_upper_case", "fail|failsmall", "opendir", "."},
 };
 
 bool halvable(const Call& call) {

@@ -1,5 +1,6 @@
 #include "fixture_runs.h"
 
+#include <cctype>
 #include <stdexcept>
 
 #include "harness.h"
@@ -40,6 +41,18 @@ Files lineprepWithUnknownLevel() {
   return files;
 }
 
+// The same files under upper-case names, which are found without regard
+// to case.
+Files upperCaseNames(const Files& files) {
+  Files renamed;
+  for (const auto& [name, contents] : files) {
+    std::string upper = name;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    renamed[upper] = contents;
+  }
+  return renamed;
+}
+
 Files withFile(Files files, const std::string& name, const std::string& contents) {
   files[name] = contents;
   return files;
@@ -66,11 +79,13 @@ std::vector<FixtureRun> buildRuns() {
       {"ratios_difference", "ratios", {"d"}, "", exampleFiles("ratios", {"ing11.hf", "parvals"}), {}, {}},
       {"parsubst_two_blocks", "parsubst", {"2"}, "", deck, kDeckBackup, {}},
       {"parsubst_old_backup", "parsubst", {}, "", withFile(deck, "ing11.bak", olderDeck), kDeckBackup, {}},
+      {"parsubst_upper_case", "parsubst", {"2"}, "", upperCaseNames(deck), {{"ING11", "ing11.bak"}}, {}},
       {"eavshift_argument", "eavshift", {"1.5"}, "", deck, kDeckBackup, {}},
       {"eavshift_prompt", "eavshift", {}, "-0.25\n", withFile(deck, "ing11.bak", olderDeck), kDeckBackup, {}},
       {"bootedit_raise", "bootedit", {"FILES=30", "/P"}, "", config, {}, {}},
       {"bootedit_append_restart", "bootedit", {"LASTDRIVE=Z", "/R"}, "x\x03", config, {}, {}},
       {"bootedit_unchanged", "bootedit", {"FILES=15"}, "", config, {}, {}},
+      {"bootedit_upper_case", "bootedit", {"FILES=30"}, "", upperCaseNames(config), {}, {}},
       {"bootedit_create", "bootedit", {"FILES=30"}, "", {}, {}, {}},
       {"elcompare_argument", "elcompare", {"sample.el"}, "", el, {}, kElcomparePrompts},
       {"elcompare_prompt", "elcompare", {}, "missing.el\nsample.el\n", el, {}, kElcomparePrompts},
