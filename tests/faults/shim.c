@@ -150,7 +150,7 @@ static size_t moved(size_t count, enum Mode action) {
 // ---- opening ----
 
 static int openFile(const char* call, int dirfd, const char* path, int flags, mode_t mode) {
-  const int watched = (dirfd == AT_FDCWD || path[0] == '/') && inScratch(path);
+  const int watched = path && (dirfd == AT_FDCWD || path[0] == '/') && inScratch(path);
   enum Mode action = watched ? countCall(call, path) : kNone;
   if (action == kFail) {
     errno = (flags & (O_CREAT | O_WRONLY | O_RDWR)) ? EACCES : EIO;
