@@ -23,8 +23,9 @@ const std::vector<ExpectedViolation> kExpectedViolations = {
     // An output written over its own input loses the input on a failure.
     {"transmerge_in_place|elcompare_in_place", "fail|failsmall", "*", "*"},
     // The test for CR bytes that picks a file's line ends takes a failed
-    // read for a file without CR, and a failed fstat for one with CR: the
-    // file is then read with the wrong line ends, and the run ends with 0.
+    // pread for "no CR" (a DOS file is then read with LF line ends) and a
+    // failed fstat for "has CR" (a Unix file is then one line); the run
+    // ends with exit code 0 on the misread data.
     {"parsubst_two_blocks|parsubst_old_backup|parsubst_upper_case|eavshift_argument|eavshift_prompt|"
      "bootedit_raise|bootedit_append_restart|bootedit_upper_case|elcompare_argument|elcompare_prompt",
      "fail|failsmall", "pread", "*"},
