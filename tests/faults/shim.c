@@ -1,0 +1,333 @@
+// LD_PRELOAD shim that numbers the file calls a program makes inside its
+// scratch directory and makes one of them fail, move half its bytes, or
+// kill the process. Only calls on paths inside the scratch directory, and on
+// descriptors opened from such paths, are counted; standard input, output
+// and error and everything outside (the loader, /proc, the sanitizers) pass
+// through untouched.
+//
+// Environment (read only here):
+//   FAULT_TRACE  file to append "<index> <call> <name>" to, one line a call
+//   FAULT_AT     index (from 1) of the call to act on; 0 or unset: none
+//   FAULT_MODE   fail      the call fails with a fitting errno
+//                half      a read or write moves half its bytes (others run)
+//                kill      SIGKILL before the call is made
+//                killafter SIGKILL right after the call is made
+//   FAULT_CHUNK  when set, every read and write moves at most this many
+//                bytes (so that a small file takes many calls)
+//   FAULT_DIR    the scratch directory (default: the working directory at
+//                start-up)
+#define _GNU_SOURCE
+#include <dirent.h>
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+enum Mode { kNone, kFail, kHalf, kKill, kKillAfter };
+
+#define MAX_FDS 4096
+#define NAME_LEN 96
+
+static struct {
+  int ready;
+  long counter;
+  long target;
+  size_t chunk;
+  enum Mode mode;
+  int traceFd;
+  char dir[4096];
+  size_t dirLen;
+  char fdName[MAX_FDS][NAME_LEN];  // empty: descriptor not watched
+} state;
+
+// The next definition of a function (libc's, or a sanitizer's), looked up once.
+#define REAL(name)                                                 \
+  ({                                                               \
+    static __typeof__(&name) real_;                                \
+    if (!real_) real_ = (__typeof__(&name))realFunction(#name);    \
+    real_;                                                         \
+  })
+
+static void* realFunction(const char* name) {
+  void* f = dlsym(RTLD_NEXT, name);
+  if (!f) {
+    static const char msg[] = "fault shim: missing libc function\n";
+    syscall(SYS_write, 2, msg, sizeof msg - 1);
+    _exit(99);
+  }
+  return f;
+}
+
+static void setUp(void) {
+  if (state.ready) return;
+  state.ready = 1;
+  state.traceFd = -1;
+  const char* at = getenv("FAULT_AT");
+  state.target = at ? atol(at) : 0;
+  const char* chunk = getenv("FAULT_CHUNK");
+  state.chunk = chunk ? (size_t)atol(chunk) : 0;
+  const char* mode = getenv("FAULT_MODE");
+  state.mode = kNone;
+  if (mode && strcmp(mode, "fail") == 0) state.mode = kFail;
+  if (mode && strcmp(mode, "half") == 0) state.mode = kHalf;
+  if (mode && strcmp(mode, "kill") == 0) state.mode = kKill;
+  if (mode && strcmp(mode, "killafter") == 0) state.mode = kKillAfter;
+  const char* dir = getenv("FAULT_DIR");
+  if (dir && strlen(dir) < sizeof state.dir) {
+    strcpy(state.dir, dir);
+  } else if (!getcwd(state.dir, sizeof state.dir)) {
+    state.dir[0] = 0;
+  }
+  state.dirLen = strlen(state.dir);
+  while (state.dirLen > 1 && state.dir[state.dirLen - 1] == '/') state.dir[--state.dirLen] = 0;
+  const char* trace = getenv("FAULT_TRACE");
+  if (trace) state.traceFd = (int)syscall(SYS_open, trace, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+}
+
+__attribute__((constructor)) static void initShim(void) { setUp(); }
+
+// Relative paths not leaving the directory, and absolute paths below it.
+static int inScratch(const char* path) {
+  setUp();
+  if (!path || !path[0] || !state.dirLen) return 0;
+  if (path[0] != '/') return strncmp(path, "../", 3) != 0 && strcmp(path, "..") != 0;
+  return strncmp(path, state.dir, state.dirLen) == 0 && (path[state.dirLen] == '/' || path[state.dirLen] == 0);
+}
+
+static int watchedFd(int fd) { return fd > 2 && fd < MAX_FDS && state.fdName[fd][0] != 0; }
+
+static void watchFd(int fd, const char* path) {
+  if (fd <= 2 || fd >= MAX_FDS) return;
+  const char* base = strrchr(path, '/');
+  base = base ? base + 1 : path;
+  snprintf(state.fdName[fd], NAME_LEN, "%s", base[0] ? base : ".");
+}
+
+static void forgetFd(int fd) {
+  if (fd >= 0 && fd < MAX_FDS) state.fdName[fd][0] = 0;
+}
+
+static void appendText(char* line, size_t size, const char* text) {
+  size_t used = strlen(line);
+  for (; *text && used + 1 < size; ++text) line[used++] = (*text == ' ' || *text == '\n') ? '_' : *text;
+  line[used] = 0;
+}
+
+// Numbers the call, writes its trace line, and returns the action for it.
+static enum Mode countCall(const char* call, const char* name) {
+  const long index = ++state.counter;
+  if (state.traceFd >= 0) {
+    char line[256];
+    snprintf(line, sizeof line, "%ld %s ", index, call);
+    const char* base = strrchr(name, '/');
+    appendText(line, sizeof line - 1, base && base[1] ? base + 1 : name);
+    strcat(line, "\n");
+    syscall(SYS_write, state.traceFd, line, strlen(line));
+  }
+  if (index != state.target) return kNone;
+  if (state.mode == kKill) syscall(SYS_kill, getpid(), SIGKILL);
+  return state.mode;
+}
+
+static void killIfAfter(enum Mode mode) {
+  if (mode == kKillAfter) syscall(SYS_kill, getpid(), SIGKILL);
+}
+
+// The bytes a read or write moves: capped at the chunk, halved when asked.
+static size_t moved(size_t count, enum Mode action) {
+  if (state.chunk && count > state.chunk) count = state.chunk;
+  return action == kHalf && count > 1 ? count / 2 : count;
+}
+
+// ---- opening ----
+
+static int openFile(const char* call, int dirfd, const char* path, int flags, mode_t mode) {
+  const int watched = path && (dirfd == AT_FDCWD || path[0] == '/') && inScratch(path);
+  enum Mode action = watched ? countCall(call, path) : kNone;
+  if (action == kFail) {
+    errno = (flags & (O_CREAT | O_WRONLY | O_RDWR)) ? EACCES : EIO;
+    return -1;
+  }
+  const int fd = (int)syscall(SYS_openat, dirfd, path, flags, mode);
+  if (fd >= 0 && watched) watchFd(fd, path);
+  killIfAfter(action);
+  return fd;
+}
+
+static mode_t modeArgument(int flags, va_list args) {
+  return (flags & (O_CREAT | O_TMPFILE)) ? (mode_t)va_arg(args, int) : 0;
+}
+
+int open(const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  const mode_t mode = modeArgument(flags, args);
+  va_end(args);
+  return openFile("open", AT_FDCWD, path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  const mode_t mode = modeArgument(flags, args);
+  va_end(args);
+  return openFile("open", AT_FDCWD, path, flags, mode);
+}
+
+int __open_2(const char* path, int flags) { return openFile("open", AT_FDCWD, path, flags, 0); }
+int __open64_2(const char* path, int flags) { return openFile("open", AT_FDCWD, path, flags, 0); }
+
+int openat(int dirfd, const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  const mode_t mode = modeArgument(flags, args);
+  va_end(args);
+  return openFile("open", dirfd, path, flags, mode);
+}
+
+int openat64(int dirfd, const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  const mode_t mode = modeArgument(flags, args);
+  va_end(args);
+  return openFile("open", dirfd, path, flags, mode);
+}
+
+int creat(const char* path, mode_t mode) { return openFile("open", AT_FDCWD, path, O_WRONLY | O_CREAT | O_TRUNC, mode); }
+int creat64(const char* path, mode_t mode) { return creat(path, mode); }
+
+DIR* opendir(const char* path) {
+  const int watched = inScratch(path);
+  enum Mode action = watched ? countCall("opendir", path) : kNone;
+  if (action == kFail) {
+    errno = EIO;
+    return NULL;
+  }
+  DIR* dir = REAL(opendir)(path);
+  killIfAfter(action);
+  return dir;
+}
+
+// ---- reading and writing ----
+
+static ssize_t readFd(const char* call, int fd, void* buffer, size_t count, off_t offset, int positioned) {
+  enum Mode action = watchedFd(fd) ? countCall(call, state.fdName[fd]) : kNone;
+  if (action == kFail) {
+    errno = EIO;
+    return -1;
+  }
+  if (watchedFd(fd)) count = moved(count, action);
+  const ssize_t got = positioned ? REAL(pread)(fd, buffer, count, offset) : REAL(read)(fd, buffer, count);
+  killIfAfter(action);
+  return got;
+}
+
+ssize_t read(int fd, void* buffer, size_t count) { return readFd("read", fd, buffer, count, 0, 0); }
+ssize_t __read_chk(int fd, void* buffer, size_t count, size_t size) {
+  (void)size;
+  return readFd("read", fd, buffer, count, 0, 0);
+}
+ssize_t pread(int fd, void* buffer, size_t count, off_t offset) { return readFd("pread", fd, buffer, count, offset, 1); }
+ssize_t pread64(int fd, void* buffer, size_t count, off_t offset) { return readFd("pread", fd, buffer, count, offset, 1); }
+
+static ssize_t writeFd(const char* call, int fd, const void* buffer, size_t count, off_t offset, int positioned) {
+  enum Mode action = watchedFd(fd) ? countCall(call, state.fdName[fd]) : kNone;
+  if (action == kFail) {
+    errno = ENOSPC;
+    return -1;
+  }
+  if (watchedFd(fd)) count = moved(count, action);
+  const ssize_t put = positioned ? REAL(pwrite)(fd, buffer, count, offset) : REAL(write)(fd, buffer, count);
+  killIfAfter(action);
+  return put;
+}
+
+ssize_t write(int fd, const void* buffer, size_t count) { return writeFd("write", fd, buffer, count, 0, 0); }
+ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
+  return writeFd("pwrite", fd, buffer, count, offset, 1);
+}
+ssize_t pwrite64(int fd, const void* buffer, size_t count, off_t offset) {
+  return writeFd("pwrite", fd, buffer, count, offset, 1);
+}
+
+// ---- calls on a descriptor that neither read nor write ----
+
+int close(int fd) {
+  enum Mode action = watchedFd(fd) ? countCall("close", state.fdName[fd]) : kNone;
+  forgetFd(fd);
+  const int result = REAL(close)(fd);
+  killIfAfter(action);
+  if (action == kFail) {
+    errno = EIO;  // Linux frees the descriptor even when close reports an error
+    return -1;
+  }
+  return result;
+}
+
+static int syncFd(const char* call, int fd, int (*real)(int)) {
+  enum Mode action = watchedFd(fd) ? countCall(call, state.fdName[fd]) : kNone;
+  if (action == kFail) {
+    errno = EIO;
+    return -1;
+  }
+  const int result = real(fd);
+  killIfAfter(action);
+  return result;
+}
+
+int fsync(int fd) { return syncFd("fsync", fd, REAL(fsync)); }
+int fdatasync(int fd) { return syncFd("fdatasync", fd, REAL(fdatasync)); }
+
+int fstat(int fd, struct stat* info) {
+  enum Mode action = watchedFd(fd) ? countCall("fstat", state.fdName[fd]) : kNone;
+  if (action == kFail) {
+    errno = EIO;
+    return -1;
+  }
+  const int result = REAL(fstat)(fd, info);
+  killIfAfter(action);
+  return result;
+}
+
+// ---- calls by name ----
+
+static enum Mode pathCall(const char* call, const char* path) {
+  return inScratch(path) ? countCall(call, path) : kNone;
+}
+
+#define BY_NAME(call, path, failErrno, expression)    \
+  do {                                                 \
+    enum Mode action = pathCall(call, path);           \
+    if (action == kFail) {                             \
+      errno = failErrno;                               \
+      return -1;                                       \
+    }                                                  \
+    const int result = (expression);                   \
+    const int saved = errno;                           \
+    killIfAfter(action);                               \
+    errno = saved;                                     \
+    return result;                                     \
+  } while (0)
+
+int stat(const char* path, struct stat* info) { BY_NAME("stat", path, EIO, REAL(stat)(path, info)); }
+int lstat(const char* path, struct stat* info) { BY_NAME("lstat", path, EIO, REAL(lstat)(path, info)); }
+int unlink(const char* path) { BY_NAME("unlink", path, EIO, REAL(unlink)(path)); }
+int unlinkat(int dirfd, const char* path, int flags) {
+  BY_NAME("unlink", path, EIO, REAL(unlinkat)(dirfd, path, flags));
+}
+int rename(const char* from, const char* to) { BY_NAME("rename", from, EIO, REAL(rename)(from, to)); }
+int renameat(int fromDir, const char* from, int toDir, const char* to) {
+  BY_NAME("rename", from, EIO, REAL(renameat)(fromDir, from, toDir, to));
+}
+int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
+  BY_NAME("rename", from, EIO, REAL(renameat2)(fromDir, from, toDir, to, flags));
+}
+int link(const char* from, const char* to) { BY_NAME("link", from, EIO, REAL(link)(from, to)); }
