@@ -1,0 +1,178 @@
+#include "transmerge/fields.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "common/numbers.h"
+
+namespace transmerge {
+namespace {
+
+constexpr uint64_t kPow10[] = {1ull,
+                               10ull,
+                               100ull,
+                               1000ull,
+                               10000ull,
+                               100000ull,
+                               1000000ull,
+                               10000000ull,
+                               100000000ull,
+                               1000000000ull,
+                               10000000000ull,
+                               100000000000ull,
+                               1000000000000ull,
+                               10000000000000ull,
+                               100000000000000ull,
+                               1000000000000000ull,
+                               10000000000000000ull,
+                               100000000000000000ull,
+                               1000000000000000000ull,
+                               10000000000000000000ull};
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Blanks in front of the `length` characters at `text` up to `width`.
+void appendPadded(std::string& out, const char* text, std::size_t length, int width) {
+  if (width > 0 && length < static_cast<std::size_t>(width)) out.append(static_cast<std::size_t>(width) - length, ' ');
+  out.append(text, length);
+}
+
+// Writes the decimal digits of `value` so that they end at `end`; returns
+// the first of them.
+char* digitsBefore(char* end, uint64_t value) {
+  do {
+    *--end = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  return end;
+}
+
+// |value| x 10^decimals rounded as the fixed form rounds it, for the floats
+// whose exact decimal expansion has at most 18 significant digits (then the
+// 18-digit rounding of the fixed form changes nothing and only the final
+// rounding, ties away from zero, remains). False for any other value.
+bool scaledMagnitude(float value, int decimals, uint64_t& scaled) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  const uint32_t biased = (bits >> 23) & 0xffu;
+  const uint32_t fraction = bits & 0x7fffffu;
+  if (biased == 0xffu) return false;  // INF, NAN
+  if (biased == 0 && fraction == 0) {
+    scaled = 0;
+    return true;
+  }
+  uint64_t mantissa = biased == 0 ? fraction : (fraction | 0x800000u);
+  int exponent = biased == 0 ? -149 : static_cast<int>(biased) - 150;
+  while ((mantissa & 1u) == 0) {
+    mantissa >>= 1;
+    ++exponent;
+  }
+  if (exponent >= 0) {
+    if (exponent > 26) return false;
+    const uint64_t whole = mantissa << exponent;
+    if (whole >= kPow10[15]) return false;
+    scaled = whole * kPow10[decimals];
+    return true;
+  }
+  // value = mantissa * 5^k / 10^k: its digits are those of mantissa * 5^k.
+  const int k = -exponent;
+  if (k > 25) return false;
+  uint64_t power5 = 1;
+  for (int i = 0; i < k; ++i) power5 *= 5;
+  if (static_cast<unsigned __int128>(mantissa) * power5 >= kPow10[18]) return false;
+  const uint64_t product = mantissa * kPow10[decimals];  // < 2^34
+  scaled = (product >> k) + ((product >> (k - 1)) & 1u);
+  return true;
+}
+
+void appendScaled(std::string& out, bool negative, uint64_t scaled, int width, int decimals) {
+  char text[32];
+  char* end = text + sizeof text;
+  char* at = end;
+  for (int i = 0; i < decimals; ++i) {
+    *--at = static_cast<char>('0' + scaled % 10);
+    scaled /= 10;
+  }
+  if (decimals > 0) *--at = '.';
+  at = digitsBefore(at, scaled);
+  if (negative) *--at = '-';
+  appendPadded(out, at, static_cast<std::size_t>(end - at), width);
+}
+
+}  // namespace
+
+bool readInteger(std::string_view text, int32_t& value) {
+  std::size_t i = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) i = 1;
+  const std::size_t digits = text.size() - i;
+  if (digits >= 1 && digits <= 9) {
+    int32_t magnitude = 0;
+    for (; i < text.size() && isDigit(text[i]); ++i) magnitude = magnitude * 10 + (text[i] - '0');
+    if (i == text.size()) {
+      value = negative ? -magnitude : magnitude;
+      return true;
+    }
+  }
+  const common::IntegerParse parsed = common::parseInteger(text);
+  value = parsed.value;
+  return parsed.ok();
+}
+
+bool readReal(std::string_view text, long double& value) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  uint64_t mantissa = 0;
+  int digits = 0;
+  int decimals = 0;
+  for (; i < text.size() && isDigit(text[i]); ++i, ++digits) mantissa = mantissa * 10 + static_cast<uint64_t>(text[i] - '0');
+  if (i < text.size() && text[i] == '.') {
+    for (++i; i < text.size() && isDigit(text[i]); ++i, ++digits, ++decimals) {
+      mantissa = mantissa * 10 + static_cast<uint64_t>(text[i] - '0');
+    }
+  }
+  if (i == text.size() && digits >= 1 && digits <= 19) {
+    // Both operands are exact in the 64-bit significand (5^19 < 2^64), so
+    // the quotient is the correctly rounded value of the decimal.
+    long double magnitude = static_cast<long double>(mantissa);
+    if (decimals > 0) magnitude /= static_cast<long double>(kPow10[decimals]);
+    value = negative ? -magnitude : magnitude;
+    return true;
+  }
+  const common::RealParse parsed = common::parseReal(text, common::RealClass::Extended);
+  value = parsed.value;
+  return parsed.ok();
+}
+
+void appendInteger(std::string& out, long long value, int width) {
+  char text[24];
+  char* end = text + sizeof text;
+  const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  char* at = digitsBefore(end, magnitude);
+  if (value < 0) *--at = '-';
+  appendPadded(out, at, static_cast<std::size_t>(end - at), width);
+}
+
+void appendText(std::string& out, std::string_view text, int width) { appendPadded(out, text.data(), text.size(), width); }
+
+void appendFixed(std::string& out, float value, int width, int decimals) {
+  uint64_t scaled;
+  if (decimals >= 0 && decimals <= 3 && scaledMagnitude(value, decimals, scaled)) {
+    appendScaled(out, std::signbit(value), scaled, width, decimals);
+  } else {
+    out += common::formatFixed(value, width, decimals, common::RealClass::Extended);
+  }
+}
+
+void appendHalves(std::string& out, long long halves, int width) {
+  const uint64_t magnitude = halves < 0 ? 0 - static_cast<uint64_t>(halves) : static_cast<uint64_t>(halves);
+  if (magnitude > (uint64_t{1} << 40)) {
+    out += common::formatFixed(static_cast<long double>(halves) / 2, width, 1, common::RealClass::Extended);
+    return;
+  }
+  appendScaled(out, halves < 0, magnitude * 5, width, 1);
+}
+
+}  // namespace transmerge
