@@ -1,5 +1,6 @@
 #include "transmerge/fields.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -28,6 +29,13 @@ constexpr uint64_t kPow10[] = {1ull,
                                100000000000000000ull,
                                1000000000000000000ull,
                                10000000000000000000ull};
+
+constexpr auto kPow5 = [] {
+  std::array<uint64_t, 26> powers{};
+  powers[0] = 1;
+  for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 5;
+  return powers;
+}();
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -63,10 +71,9 @@ bool scaledMagnitude(float value, int decimals, uint64_t& scaled) {
   }
   uint64_t mantissa = biased == 0 ? fraction : (fraction | 0x800000u);
   int exponent = biased == 0 ? -149 : static_cast<int>(biased) - 150;
-  while ((mantissa & 1u) == 0) {
-    mantissa >>= 1;
-    ++exponent;
-  }
+  const int zeros = __builtin_ctzll(mantissa);
+  mantissa >>= zeros;
+  exponent += zeros;
   if (exponent >= 0) {
     if (exponent > 26) return false;
     const uint64_t whole = mantissa << exponent;
@@ -77,9 +84,7 @@ bool scaledMagnitude(float value, int decimals, uint64_t& scaled) {
   // value = mantissa * 5^k / 10^k: its digits are those of mantissa * 5^k.
   const int k = -exponent;
   if (k > 25) return false;
-  uint64_t power5 = 1;
-  for (int i = 0; i < k; ++i) power5 *= 5;
-  if (static_cast<unsigned __int128>(mantissa) * power5 >= kPow10[18]) return false;
+  if (static_cast<unsigned __int128>(mantissa) * kPow5[k] >= kPow10[18]) return false;
   const uint64_t product = mantissa * kPow10[decimals];  // < 2^34
   scaled = (product >> k) + ((product >> (k - 1)) & 1u);
   return true;

@@ -31,11 +31,17 @@ bool readLevelNumber(std::string_view line, int first, int last, int32_t& number
 
 bool blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
-// True when storing the energy or rounding 2J+1 faults.
+// True when storing the energy or rounding 2J+1 may fault (beyond about
+// 2^31 the shared rounding decides).
 bool faultsAhead(long double energy, long double twoJPlusOne) {
-  if (std::isinf(static_cast<float>(energy))) return true;
-  const long double whole = std::nearbyint(twoJPlusOne);
-  return !(whole >= -2147483648.0L && whole <= 2147483647.0L);
+  return std::isinf(static_cast<float>(energy)) || !(std::fabs(twoJPlusOne) < 2.0e9L);
+}
+
+// 2J+1 rounded half to even, as the shared rounding gives it within the
+// 32-bit range.
+int32_t roundedTwoJPlusOne(long double twoJPlusOne) {
+  if (std::fabs(twoJPlusOne) < 2.0e9L) return static_cast<int32_t>(std::lrint(twoJPlusOne));
+  return common::roundToInteger(twoJPlusOne, RealClass::Extended);
 }
 
 }  // namespace
@@ -108,7 +114,7 @@ void LevelStore::addTableLine(std::string_view line, bool namesMode, long lineNu
     common::setFaultLocation("transmerge, combined levels table line " + std::to_string(lineNumber));
   }
   level.energy = common::toFloat(energy);
-  level.twoJPlusOne = common::roundToInteger(twoJPlusOne, RealClass::Extended);
+  level.twoJPlusOne = roundedTwoJPlusOne(twoJPlusOne);
   levels.push_back(std::move(level));
 }
 

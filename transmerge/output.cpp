@@ -1,6 +1,7 @@
 #include "transmerge/output.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "common/progress.h"
 #include "transmerge/fields.h"
@@ -10,34 +11,64 @@ namespace {
 
 constexpr std::size_t kWriteBlock = 1 << 20;
 
-// The columns of a transition line that depend only on its lower level:
-// the number (2-6) and the energy with the mark (13-26), rendered once.
-class LowerTexts {
+// What a transition line needs of its lower level, in one small record:
+// the sort key, the new number, and the rendered columns 2-6 (number) and
+// 13-26 (energy and mark). Texts too long for the record live aside.
+class LowerLevels {
  public:
-  explicit LowerTexts(const std::vector<MergeLevel>& levels) {
-    start_.reserve(levels.size() + 1);
-    std::string part;
-    for (const MergeLevel& level : levels) {
-      start_.push_back(static_cast<uint32_t>(texts_.size()));
-      if (level.newNumber == 0) {
-        numberEnd_.push_back(static_cast<uint32_t>(texts_.size()));
-        continue;
+  explicit LowerLevels(const std::vector<MergeLevel>& levels) {
+    records_.resize(levels.size());
+    std::string text;
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+      const MergeLevel& level = levels[i];
+      Record& record = records_[i];
+      record.energy = level.energy;
+      record.newNumber = level.newNumber;
+      if (level.newNumber == 0) continue;
+      text.clear();
+      appendInteger(text, level.newNumber, 5);
+      const std::size_t numberLength = text.size();
+      appendFixed(text, level.energy, 12, 3);
+      text += level.marked ? " *" : "  ";
+      if (text.size() <= sizeof record.text) {
+        text.copy(record.text, text.size());
+        record.numberLength = static_cast<uint8_t>(numberLength);
+        record.length = static_cast<uint8_t>(text.size());
+      } else {
+        record.length = kAside;
+        aside_.emplace(i, Aside{text, numberLength});
       }
-      appendInteger(texts_, level.newNumber, 5);
-      numberEnd_.push_back(static_cast<uint32_t>(texts_.size()));
-      appendFixed(texts_, level.energy, 12, 3);
-      texts_ += level.marked ? " *" : "  ";
     }
-    start_.push_back(static_cast<uint32_t>(texts_.size()));
   }
-  std::string_view number(std::size_t level) const { return slice(start_[level], numberEnd_[level]); }
-  std::string_view energyAndMark(std::size_t level) const { return slice(numberEnd_[level], start_[level + 1]); }
+  const float& energy(std::size_t level) const { return records_[level].energy; }
+  bool written(std::size_t level) const { return records_[level].newNumber != 0; }
+  std::string_view number(std::size_t level) const { return texts(level).substr(0, numberLength(level)); }
+  std::string_view energyAndMark(std::size_t level) const { return texts(level).substr(numberLength(level)); }
 
  private:
-  std::string_view slice(uint32_t from, uint32_t to) const { return std::string_view(texts_).substr(from, to - from); }
-  std::string texts_;
-  std::vector<uint32_t> start_;
-  std::vector<uint32_t> numberEnd_;
+  static constexpr uint8_t kAside = 255;
+  struct Record {
+    float energy = 0;
+    int32_t newNumber = 0;
+    uint8_t numberLength = 0;
+    uint8_t length = 0;
+    char text[22] = {};
+  };
+  struct Aside {
+    std::string text;
+    std::size_t numberLength;
+  };
+  std::string_view texts(std::size_t level) const {
+    const Record& record = records_[level];
+    if (record.length != kAside) return std::string_view(record.text, record.length);
+    return aside_.at(level).text;
+  }
+  std::size_t numberLength(std::size_t level) const {
+    const Record& record = records_[level];
+    return record.length != kAside ? record.numberLength : aside_.at(level).numberLength;
+  }
+  std::vector<Record> records_;
+  std::unordered_map<std::size_t, Aside> aside_;
 };
 
 // A transition with the energy of its lower level, the sort key.
@@ -74,7 +105,7 @@ void appendLevelLine(std::string& out, const LevelStore& store, const MergeLevel
   out += "\r\n";
 }
 
-void appendTransitionLine(std::string& out, const LowerTexts& lower, std::size_t lowerLevel,
+void appendTransitionLine(std::string& out, const LowerLevels& lower, std::size_t lowerLevel,
                           const MergeTransition& transition) {
   out += '+';
   out += lower.number(lowerLevel);
@@ -109,7 +140,7 @@ std::string designation(const LevelStore& store, const MergeLevel& level, bool n
 void writeTransOutput(LevelStore& store, const std::vector<int32_t>& order, bool namesMode,
                       common::TextWriter& out) {
   auto& levels = store.levels;
-  const LowerTexts lower(levels);
+  const LowerLevels lower(levels);
   uint64_t total = 0;
   for (const MergeLevel& level : levels) total += level.newNumber == 0 ? 0 : 1 + level.transitions.size();
   common::progressBegin("Writing to the output files", total);
@@ -125,12 +156,12 @@ void writeTransOutput(LevelStore& store, const std::vector<int32_t>& order, bool
 
     ordered.clear();
     for (const MergeTransition& transition : level.transitions) {
-      ordered.push_back({levels[static_cast<std::size_t>(transition.lowerLevel)].energy, &transition});
+      ordered.push_back({lower.energy(static_cast<std::size_t>(transition.lowerLevel)), &transition});
     }
     sortByLowerEnergy(ordered);
     for (const Ordered& item : ordered) {
       const auto lowerLevel = static_cast<std::size_t>(item.transition->lowerLevel);
-      if (levels[lowerLevel].newNumber == 0) continue;
+      if (!lower.written(lowerLevel)) continue;
       appendTransitionLine(block, lower, lowerLevel, *item.transition);
       if (block.size() >= kWriteBlock) {
         out.write(block);
