@@ -31,7 +31,13 @@ struct MergeLevel {
   char term[5] = {' ', ' ', ' ', ' ', ' '};
   bool marked = false;
   int32_t twoJPlusOne = 0;
-  std::vector<MergeTransition> transitions;
+  // The transitions listed under this level, in order of creation: first
+  // those of the NEW file (a run of LevelStore::newTransitions), then those
+  // added from the OLD file.
+  std::size_t firstNew = 0;
+  std::size_t newCount = 0;
+  std::vector<MergeTransition> added;
+  std::size_t transitionCount() const { return newCount + added.size(); }
 };
 
 constexpr int32_t kNoLevel = -1;
@@ -75,8 +81,17 @@ class LevelStore {
   // Indices of the levels ordered by new number, by the merge-exchange sort.
   std::vector<int32_t> orderByNewNumber() const;
 
+  // The transition at `position` of a level's list (order of creation).
+  MergeTransition& transition(MergeLevel& level, std::size_t position) {
+    return position < level.newCount ? newTransitions[level.firstNew + position] : level.added[position - level.newCount];
+  }
+  const MergeTransition& transition(const MergeLevel& level, std::size_t position) const {
+    return position < level.newCount ? newTransitions[level.firstNew + position] : level.added[position - level.newCount];
+  }
+
   std::vector<MergeLevel> levels;  // table order
   std::vector<std::string> configNames;
+  std::vector<MergeTransition> newTransitions;  // level by level
 
  private:
   void addTableLine(std::string_view line, bool namesMode, long lineNumber);

@@ -142,7 +142,7 @@ void writeTransOutput(LevelStore& store, const std::vector<int32_t>& order, bool
   auto& levels = store.levels;
   const LowerLevels lower(levels);
   uint64_t total = 0;
-  for (const MergeLevel& level : levels) total += level.newNumber == 0 ? 0 : 1 + level.transitions.size();
+  for (const MergeLevel& level : levels) total += level.newNumber == 0 ? 0 : 1 + level.transitionCount();
   common::progressBegin("Writing to the output files", total);
 
   std::string block;
@@ -155,7 +155,8 @@ void writeTransOutput(LevelStore& store, const std::vector<int32_t>& order, bool
     appendLevelLine(block, store, level, namesMode);
 
     ordered.clear();
-    for (const MergeTransition& transition : level.transitions) {
+    for (std::size_t t = 0; t < level.transitionCount(); ++t) {
+      const MergeTransition& transition = store.transition(level, t);
       ordered.push_back({lower.energy(static_cast<std::size_t>(transition.lowerLevel)), &transition});
     }
     sortByLowerEnergy(ordered);
@@ -168,7 +169,7 @@ void writeTransOutput(LevelStore& store, const std::vector<int32_t>& order, bool
         block.clear();
       }
     }
-    done += 1 + level.transitions.size();
+    done += 1 + level.transitionCount();
     if (block.size() >= kWriteBlock) {
       out.write(block);
       block.clear();

@@ -1,5 +1,7 @@
 #include "transmerge/trans.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <string>
 #include <unordered_map>
@@ -28,6 +30,9 @@ void decodeHead(std::string_view line, Line& out) {
 // The value as it is stored into a 32-bit field; INF where storing faults.
 float stored(long double value) { return static_cast<float>(value); }
 
+bool faultsWhenStored(const NewLine& line) { return std::isinf(line.strength); }
+bool faultsWhenStored(const OldLine& line) { return std::isinf(line.idValue1); }
+
 template <class File, class Decode>
 File loadLines(common::TextReader& reader, const char* stage, Decode decode) {
   File file;
@@ -43,8 +48,8 @@ File loadLines(common::TextReader& reader, const char* stage, Decode decode) {
     ++lineNumber;
     if ((lineNumber & 4095) == 0) common::progressUpdate(reader.position());
     if (line.empty()) continue;
-    auto decoded = decode(line);
-    decoded.lineNumber = lineNumber;
+    const auto decoded = decode(line);
+    if (faultsWhenStored(decoded)) file.faultingLines.emplace_back(file.lines.size(), lineNumber);
     file.lines.push_back(decoded);
   }
   common::progressEnd();
@@ -62,9 +67,11 @@ File loadLines(common::TextReader& reader, const char* stage, Decode decode) {
 
 // Stores a decoded value into a 32-bit field; a value beyond the float range
 // is the overflow fault, reported at that line of the file.
-float storeChecked(float value, const char* fileName, int32_t lineNumber) {
+template <class File>
+float storeChecked(float value, const char* fileName, const File& file, std::size_t index) {
   if (std::isinf(value)) {
-    common::setFaultLocation(std::string("transmerge, ") + fileName + " TRANS file line " + std::to_string(lineNumber));
+    common::setFaultLocation(std::string("transmerge, ") + fileName + " TRANS file line " +
+                             std::to_string(file.lineNumberOf(index)));
     return common::toFloat(static_cast<long double>(value));
   }
   return value;
@@ -75,20 +82,21 @@ float storeChecked(float value, const char* fileName, int32_t lineNumber) {
 // scanned; long ones get a map when they are first searched.
 class FirstTransition {
  public:
-  explicit FirstTransition(std::size_t levelCount) : maps_(levelCount) {}
+  explicit FirstTransition(const LevelStore& store) : store_(store), maps_(store.levels.size()) {}
 
-  int32_t find(const MergeLevel& level, int32_t upper, int32_t lower) {
-    const auto& transitions = level.transitions;
-    if (transitions.size() <= kScanned) {
-      for (std::size_t t = 0; t < transitions.size(); ++t) {
-        if (transitions[t].lowerLevel == lower) return static_cast<int32_t>(t);
+  int32_t find(int32_t upper, int32_t lower) {
+    const MergeLevel& level = store_.levels[static_cast<std::size_t>(upper)];
+    const std::size_t count = level.transitionCount();
+    if (count <= kScanned) {
+      for (std::size_t t = 0; t < count; ++t) {
+        if (store_.transition(level, t).lowerLevel == lower) return static_cast<int32_t>(t);
       }
       return -1;
     }
     auto& map = maps_[static_cast<std::size_t>(upper)];
     if (!map) {
       map = std::make_unique<std::unordered_map<int32_t, int32_t>>();
-      for (std::size_t t = 0; t < transitions.size(); ++t) map->emplace(transitions[t].lowerLevel, static_cast<int32_t>(t));
+      for (std::size_t t = 0; t < count; ++t) map->emplace(store_.transition(level, t).lowerLevel, static_cast<int32_t>(t));
     }
     const auto found = map->find(lower);
     return found == map->end() ? -1 : found->second;
@@ -102,8 +110,31 @@ class FirstTransition {
 
  private:
   static constexpr std::size_t kScanned = 16;
+  const LevelStore& store_;
   std::vector<std::unique_ptr<std::unordered_map<int32_t, int32_t>>> maps_;
 };
+
+// How many transitions the NEW file gives each level, up to the first line
+// that stops the run, so that they can be stored level by level.
+std::vector<std::size_t> newTransitionCounts(const LevelStore& store, const NewTransFile& file) {
+  std::vector<std::size_t> counts(store.levels.size(), 0);
+  int32_t current = kNoLevel;
+  bool stopped = false;
+  file.lines.forEach([&](std::size_t, const NewLine& line) {
+    if (stopped || line.kind == LineKind::BadNumber) {
+      stopped = true;
+      return;
+    }
+    if (line.kind == LineKind::Level) {
+      current = store.byNewNumber(line.number);
+      stopped = current == kNoLevel;
+      return;
+    }
+    stopped = current == kNoLevel || store.byNewNumber(line.number) == kNoLevel || !line.strengthOk;
+    if (!stopped) ++counts[static_cast<std::size_t>(current)];
+  });
+  return counts;
+}
 
 }  // namespace
 
@@ -122,7 +153,7 @@ OldLine decodeOldLine(std::string_view line) {
   OldLine out;
   decodeHead(line, out);
   if (out.kind == LineKind::Level) {
-    out.marked = line.size() > 43 && line[43] == '*';
+    if (line.size() > 43 && line[43] == '*') out.flags |= OldLine::kMarked;
   } else if (out.kind == LineKind::Transition) {
     // A value beginning with "." is read with "0" in front of it.
     const std::string_view field = fieldView(line, 46, 57);
@@ -131,12 +162,13 @@ OldLine decodeOldLine(std::string_view line) {
     if (!field.empty() && field[0] == '.') text[length++] = '0';
     for (const char c : field) text[length++] = c;
     const std::string_view value(text, length);
-    out.classified = !value.empty() && value[0] != '0';
+    if (!value.empty() && value[0] != '0') out.flags |= OldLine::kClassified;
     long double idValue1 = 0;
-    out.valueOk = readReal(value, idValue1);
+    const bool valueOk = readReal(value, idValue1);
     const bool number1Ok = readInteger(fieldView(line, 40, 45), out.idNumber1);
     const bool number2Ok = readInteger(fieldView(line, 69, 74), out.idNumber2);
-    out.fieldsOk = out.valueOk && number1Ok && number2Ok;
+    if (valueOk) out.flags |= OldLine::kValueOk;
+    if (valueOk && number1Ok && number2Ok) out.flags |= OldLine::kFieldsOk;
     out.idValue1 = stored(idValue1);
   }
   return out;
@@ -150,10 +182,24 @@ OldTransFile loadOldTrans(common::TextReader& file) {
   return loadLines<OldTransFile>(file, "Reading OLD TRANS file", decodeOldLine);
 }
 
-void mergeNewTrans(LevelStore& store, const NewTransFile& file) {
+template <class Line>
+int32_t TransFile<Line>::lineNumberOf(std::size_t index) const {
+  const auto found = std::lower_bound(faultingLines.begin(), faultingLines.end(), std::make_pair(index, INT32_MIN));
+  return found == faultingLines.end() || found->first != index ? 0 : found->second;
+}
+
+void mergeNewTrans(LevelStore& store, NewTransFile& file) {
   const char* const syntax = "Syntax error in NEW TRANS file.";
+  const std::vector<std::size_t> counts = newTransitionCounts(store, file);
+  std::size_t total = 0;
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    store.levels[i].firstNew = total;
+    total += counts[i];
+  }
+  store.newTransitions.resize(total);
+
   int32_t current = kNoLevel;
-  file.lines.forEach([&](const NewLine& line) {
+  file.lines.drain([&](std::size_t index, const NewLine& line) {
     if (line.kind == LineKind::BadNumber) fail(syntax);
     if (line.kind == LineKind::Level) {
       current = store.byNewNumber(line.number);
@@ -167,22 +213,23 @@ void mergeNewTrans(LevelStore& store, const NewTransFile& file) {
     if (!line.strengthOk) fail(syntax);
     MergeTransition transition;
     transition.lowerLevel = lower;
-    transition.strength = storeChecked(line.strength, "NEW", line.lineNumber);
-    store.levels[static_cast<std::size_t>(current)].transitions.push_back(transition);
+    transition.strength = storeChecked(line.strength, "NEW", file, index);
+    MergeLevel& level = store.levels[static_cast<std::size_t>(current)];
+    store.newTransitions[level.firstNew + level.newCount++] = transition;
   });
   if (file.readFailed) fail("Error reading NEW TRANS file.");
 }
 
-void mergeOldTrans(LevelStore& store, const OldTransFile& file) {
+void mergeOldTrans(LevelStore& store, OldTransFile& file) {
   const char* const syntax = "Syntax error in OLD TRANS file.";
-  FirstTransition first(store.levels.size());
+  FirstTransition first(store);
   int32_t current = kNoLevel;
-  file.lines.forEach([&](const OldLine& line) {
+  file.lines.drain([&](std::size_t index, const OldLine& line) {
     if (line.kind == LineKind::BadNumber) fail(syntax);
     if (line.kind == LineKind::Level) {
       current = store.byOldNumber(line.number);
       if (current == kNoLevel) levelNotFound("OLD", line.number);
-      store.levels[static_cast<std::size_t>(current)].marked = line.marked;
+      store.levels[static_cast<std::size_t>(current)].marked = line.has(OldLine::kMarked);
       return;
     }
     if (current == kNoLevel) fail(syntax);
@@ -190,22 +237,22 @@ void mergeOldTrans(LevelStore& store, const OldTransFile& file) {
     if (lower == kNoLevel) levelNotFound("OLD", line.number);
 
     MergeLevel& level = store.levels[static_cast<std::size_t>(current)];
-    int32_t position = first.find(level, current, lower);
+    int32_t position = first.find(current, lower);
     if (position < 0) {
-      if (!line.classified) return;  // neither found nor classified: dropped
+      if (!line.has(OldLine::kClassified)) return;  // neither found nor classified: dropped
       // Classified in the OLD file only: added with strength 0.
-      position = static_cast<int32_t>(level.transitions.size());
+      position = static_cast<int32_t>(level.transitionCount());
       MergeTransition added;
       added.lowerLevel = lower;
-      level.transitions.push_back(added);
+      level.added.push_back(added);
       first.added(current, lower, position);
     }
     // The value is read and stored before the two numbers are read, so a
     // value beyond the float range faults even when a number is unreadable.
-    if (!line.valueOk) fail(syntax);
-    MergeTransition& target = level.transitions[static_cast<std::size_t>(position)];
-    target.idValue1 = storeChecked(line.idValue1, "OLD", line.lineNumber);
-    if (!line.fieldsOk) fail(syntax);
+    if (!line.has(OldLine::kValueOk)) fail(syntax);
+    MergeTransition& target = store.transition(level, static_cast<std::size_t>(position));
+    target.idValue1 = storeChecked(line.idValue1, "OLD", file, index);
+    if (!line.has(OldLine::kFieldsOk)) fail(syntax);
     target.idNumber1 = line.idNumber1;
     target.idNumber2 = line.idNumber2;
   });
