@@ -104,6 +104,25 @@ def broken(file, first, last, text, seed):
     return edit
 
 
+def split_blocks(d):
+    """Every level block of both TRANS files cut in two: all first halves,
+    then all second halves under repeated level lines, so that levels come
+    back with long lists."""
+    for name in ("new.dat", "old.dat"):
+        lines = read(os.path.join(d, name)).split(b"\r\n")[:-1]
+        blocks, first, second = [], [], []
+        for line in lines:
+            if line[:1] == b"$":
+                blocks.append([line])
+            else:
+                blocks[-1].append(line)
+        for block in blocks:
+            half = 1 + (len(block) - 1) // 2
+            first += block[:half]
+            second += [block[0]] + block[half:]
+        write(os.path.join(d, name), b"\r\n".join(first + second) + b"\r\n")
+
+
 def table_fault(d):
     def change(lines, rnd):
         i = len(lines) - 1 - rnd.randrange(len(lines) // 10)
@@ -127,7 +146,7 @@ VARIANTS = [
     ("tablefault", table_fault, ["1"], b""),
 ]
 
-CASES = [(10000, 100000), (50000, 500000), (99999, 1000000)]
+CASES = [(10000, 100000), (50000, 500000), (99999, 1000000), (2000, 100000)]
 
 
 def run(program, d, args, stdin):
@@ -152,7 +171,9 @@ def main():
         base = os.path.join(work, "%d-%d" % (levels, transitions))
         if not os.path.exists(os.path.join(base, "old.dat")):
             generate(base, levels, transitions)
-        variants = VARIANTS if transitions == CASES[0][1] else VARIANTS[:2]
+        variants = VARIANTS if (levels, transitions) == CASES[0] else VARIANTS[:2]
+        if levels == 2000:
+            variants = VARIANTS[:1] + [("splitblocks", split_blocks, ["1"], b"")]
         for name, edit, extra, stdin in variants:
             d = base + "-" + name
             shutil.rmtree(d, ignore_errors=True)

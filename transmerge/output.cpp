@@ -71,25 +71,29 @@ class LowerLevels {
   std::unordered_map<std::size_t, Aside> aside_;
 };
 
-// A transition with the energy of its lower level, the sort key.
+// A transition with the energy of its lower level, the sort key, and its
+// place in the level's list.
 struct Ordered {
   float lowerEnergy;
+  uint32_t position;
   const MergeTransition* transition;
 };
 
-// Highest lower-level energy first; equal energies keep their order (the
-// neighbour exchanges of a bubble sort give the same order as any stable
-// sort).
+// Highest lower-level energy first; equal energies keep their order. The
+// neighbour exchanges of a bubble sort give the order of any stable sort,
+// which is the order by energy and then by place in the list.
 void sortByLowerEnergy(std::vector<Ordered>& items) {
-  const auto higher = [](const Ordered& a, const Ordered& b) { return a.lowerEnergy > b.lowerEnergy; };
-  if (items.size() > 32) {
-    std::stable_sort(items.begin(), items.end(), higher);
+  const auto before = [](const Ordered& a, const Ordered& b) {
+    return a.lowerEnergy > b.lowerEnergy || (a.lowerEnergy == b.lowerEnergy && a.position < b.position);
+  };
+  if (items.size() > 16) {
+    std::sort(items.begin(), items.end(), before);
     return;
   }
   for (std::size_t i = 1; i < items.size(); ++i) {
     const Ordered item = items[i];
     std::size_t j = i;
-    for (; j > 0 && higher(item, items[j - 1]); --j) items[j] = items[j - 1];
+    for (; j > 0 && before(item, items[j - 1]); --j) items[j] = items[j - 1];
     items[j] = item;
   }
 }
@@ -157,7 +161,7 @@ void writeTransOutput(LevelStore& store, const std::vector<int32_t>& order, bool
     ordered.clear();
     for (std::size_t t = 0; t < level.transitionCount(); ++t) {
       const MergeTransition& transition = store.transition(level, t);
-      ordered.push_back({lower.energy(static_cast<std::size_t>(transition.lowerLevel)), &transition});
+      ordered.push_back({lower.energy(static_cast<std::size_t>(transition.lowerLevel)), static_cast<uint32_t>(t), &transition});
     }
     sortByLowerEnergy(ordered);
     for (const Ordered& item : ordered) {

@@ -12,6 +12,7 @@
 #include "common/numbers.h"
 #include "common/progress.h"
 #include "transmerge/fields.h"
+#include "transmerge/firsttransition.h"
 
 namespace transmerge {
 namespace {
@@ -76,43 +77,6 @@ float storeChecked(float value, const char* fileName, const File& file, std::siz
   }
   return value;
 }
-
-// The first transition under each level for a given lower level, which is
-// what a scan of the level's transitions in order finds. Short lists are
-// scanned; long ones get a map when they are first searched.
-class FirstTransition {
- public:
-  explicit FirstTransition(const LevelStore& store) : store_(store), maps_(store.levels.size()) {}
-
-  int32_t find(int32_t upper, int32_t lower) {
-    const MergeLevel& level = store_.levels[static_cast<std::size_t>(upper)];
-    const std::size_t count = level.transitionCount();
-    if (count <= kScanned) {
-      for (std::size_t t = 0; t < count; ++t) {
-        if (store_.transition(level, t).lowerLevel == lower) return static_cast<int32_t>(t);
-      }
-      return -1;
-    }
-    auto& map = maps_[static_cast<std::size_t>(upper)];
-    if (!map) {
-      map = std::make_unique<std::unordered_map<int32_t, int32_t>>();
-      for (std::size_t t = 0; t < count; ++t) map->emplace(store_.transition(level, t).lowerLevel, static_cast<int32_t>(t));
-    }
-    const auto found = map->find(lower);
-    return found == map->end() ? -1 : found->second;
-  }
-
-  // A transition appended to a level's list.
-  void added(int32_t upper, int32_t lower, int32_t position) {
-    auto& map = maps_[static_cast<std::size_t>(upper)];
-    if (map) map->emplace(lower, position);
-  }
-
- private:
-  static constexpr std::size_t kScanned = 16;
-  const LevelStore& store_;
-  std::vector<std::unique_ptr<std::unordered_map<int32_t, int32_t>>> maps_;
-};
 
 // How many transitions the NEW file gives each level, up to the first line
 // that stops the run, so that they can be stored level by level.
