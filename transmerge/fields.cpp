@@ -1,5 +1,6 @@
 #include "transmerge/fields.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -40,9 +41,14 @@ constexpr auto kPow5 = [] {
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Blanks in front of the `length` characters at `text` up to `width`.
-void appendPadded(std::string& out, const char* text, std::size_t length, int width) {
-  if (width > 0 && length < static_cast<std::size_t>(width)) out.append(static_cast<std::size_t>(width) - length, ' ');
-  out.append(text, length);
+char* putPadded(char* at, const char* text, std::size_t length, int width) {
+  if (width > 0 && length < static_cast<std::size_t>(width)) {
+    const std::size_t blanks = static_cast<std::size_t>(width) - length;
+    std::memset(at, ' ', blanks);
+    at += blanks;
+  }
+  std::memcpy(at, text, length);
+  return at + length;
 }
 
 // Writes the decimal digits of `value` so that they end at `end`; returns
@@ -90,7 +96,7 @@ bool scaledMagnitude(float value, int decimals, uint64_t& scaled) {
   return true;
 }
 
-void appendScaled(std::string& out, bool negative, uint64_t scaled, int width, int decimals) {
+char* putScaled(char* out, bool negative, uint64_t scaled, int width, int decimals) {
   char text[32];
   char* end = text + sizeof text;
   char* at = end;
@@ -101,7 +107,20 @@ void appendScaled(std::string& out, bool negative, uint64_t scaled, int width, i
   if (decimals > 0) *--at = '.';
   at = digitsBefore(at, scaled);
   if (negative) *--at = '-';
-  appendPadded(out, at, static_cast<std::size_t>(end - at), width);
+  return putPadded(out, at, static_cast<std::size_t>(end - at), width);
+}
+
+char* putShared(char* at, const std::string& text) {
+  const std::size_t length = std::min(text.size(), kFieldRoom);
+  std::memcpy(at, text.data(), length);
+  return at + length;
+}
+
+// A field put into a small buffer and appended.
+template <class Put>
+void appendField(std::string& out, Put put) {
+  char text[kFieldRoom];
+  out.append(text, static_cast<std::size_t>(put(text) - text));
 }
 
 }  // namespace
@@ -151,33 +170,48 @@ bool readReal(std::string_view text, long double& value) {
   return parsed.ok();
 }
 
-void appendInteger(std::string& out, long long value, int width) {
+char* putInteger(char* out, long long value, int width) {
   char text[24];
   char* end = text + sizeof text;
   const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
   char* at = digitsBefore(end, magnitude);
   if (value < 0) *--at = '-';
-  appendPadded(out, at, static_cast<std::size_t>(end - at), width);
+  return putPadded(out, at, static_cast<std::size_t>(end - at), width);
 }
 
-void appendText(std::string& out, std::string_view text, int width) { appendPadded(out, text.data(), text.size(), width); }
+char* putText(char* at, std::string_view text, int width) { return putPadded(at, text.data(), text.size(), width); }
 
-void appendFixed(std::string& out, float value, int width, int decimals) {
+char* putFixed(char* at, float value, int width, int decimals) {
   uint64_t scaled;
   if (decimals >= 0 && decimals <= 3 && scaledMagnitude(value, decimals, scaled)) {
-    appendScaled(out, std::signbit(value), scaled, width, decimals);
-  } else {
-    out += common::formatFixed(value, width, decimals, common::RealClass::Extended);
+    return putScaled(at, std::signbit(value), scaled, width, decimals);
   }
+  return putShared(at, common::formatFixed(value, width, decimals, common::RealClass::Extended));
+}
+
+char* putHalves(char* at, long long halves, int width) {
+  const uint64_t magnitude = halves < 0 ? 0 - static_cast<uint64_t>(halves) : static_cast<uint64_t>(halves);
+  if (magnitude > (uint64_t{1} << 40)) {
+    return putShared(at, common::formatFixed(static_cast<long double>(halves) / 2, width, 1, common::RealClass::Extended));
+  }
+  return putScaled(at, halves < 0, magnitude * 5, width, 1);
+}
+
+void appendInteger(std::string& out, long long value, int width) {
+  appendField(out, [&](char* at) { return putInteger(at, value, width); });
+}
+
+void appendText(std::string& out, std::string_view text, int width) {
+  if (width > 0 && text.size() < static_cast<std::size_t>(width)) out.append(static_cast<std::size_t>(width) - text.size(), ' ');
+  out += text;
+}
+
+void appendFixed(std::string& out, float value, int width, int decimals) {
+  appendField(out, [&](char* at) { return putFixed(at, value, width, decimals); });
 }
 
 void appendHalves(std::string& out, long long halves, int width) {
-  const uint64_t magnitude = halves < 0 ? 0 - static_cast<uint64_t>(halves) : static_cast<uint64_t>(halves);
-  if (magnitude > (uint64_t{1} << 40)) {
-    out += common::formatFixed(static_cast<long double>(halves) / 2, width, 1, common::RealClass::Extended);
-    return;
-  }
-  appendScaled(out, halves < 0, magnitude * 5, width, 1);
+  appendField(out, [&](char* at) { return putHalves(at, halves, width); });
 }
 
 }  // namespace transmerge

@@ -36,12 +36,21 @@ bool readInteger(std::string_view text, int32_t& value);
 // division, which is what the general reading gives as well.
 bool readReal(std::string_view text, long double& value);
 
-// Appends a formatted field to `out`, as the shared formatting renders it.
+// A formatted field, as the shared formatting renders it, written at `at`;
+// returns the end of it. The widths used here are at most 13, and no field
+// takes more than kFieldRoom characters.
+constexpr std::size_t kFieldRoom = 48;
+char* putInteger(char* at, long long value, int width);
+char* putText(char* at, std::string_view text, int width);  // text of at most 40
+// A 32-bit float in fixed form with `decimals` (0 to 3) decimals.
+char* putFixed(char* at, float value, int width, int decimals);
+// halves / 2 with one decimal (J from 2J+1 - 1).
+char* putHalves(char* at, long long halves, int width);
+
+// The same fields appended to a text.
 void appendInteger(std::string& out, long long value, int width);
 void appendText(std::string& out, std::string_view text, int width);
-// A 32-bit float in fixed form with `decimals` (0 to 3) decimals.
 void appendFixed(std::string& out, float value, int width, int decimals);
-// halves / 2 with one decimal (J from 2J+1 - 1).
 void appendHalves(std::string& out, long long halves, int width);
 
 }  // namespace transmerge

@@ -1,6 +1,9 @@
 #include "transmerge/output.h"
 
 #include <algorithm>
+#include <cstring>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include "common/progress.h"
@@ -8,8 +11,6 @@
 
 namespace transmerge {
 namespace {
-
-constexpr std::size_t kWriteBlock = 1 << 20;
 
 // What a transition line needs of its lower level, in one small record:
 // the sort key, the new number, and the rendered columns 2-6 (number) and
@@ -98,29 +99,39 @@ void sortByLowerEnergy(std::vector<Ordered>& items) {
   }
 }
 
+char* put(char* at, std::string_view text) {
+  std::memcpy(at, text.data(), text.size());
+  return at + text.size();
+}
+
 void appendLevelLine(std::string& out, const LevelStore& store, const MergeLevel& level, bool namesMode) {
-  out += '$';
-  appendInteger(out, level.newNumber, 5);
-  out += "    J=";
-  appendHalves(out, level.twoJPlusOne - 1LL, 4);
-  appendText(out, designation(store, level, namesMode), 13);
-  appendFixed(out, level.energy, 13, 3);
-  out += level.marked ? " * " : "   ";
-  out += "\r\n";
+  char line[8 * kFieldRoom];
+  char* at = line;
+  *at++ = '$';
+  at = putInteger(at, level.newNumber, 5);
+  at = put(at, "    J=");
+  at = putHalves(at, level.twoJPlusOne - 1LL, 4);
+  at = putText(at, designation(store, level, namesMode), 13);
+  at = putFixed(at, level.energy, 13, 3);
+  at = put(at, level.marked ? " * \r\n" : "   \r\n");
+  out.append(line, static_cast<std::size_t>(at - line));
 }
 
 void appendTransitionLine(std::string& out, const LowerLevels& lower, std::size_t lowerLevel,
                           const MergeTransition& transition) {
-  out += '+';
-  out += lower.number(lowerLevel);
-  appendFixed(out, transition.strength, 6, 0);
-  out += lower.energyAndMark(lowerLevel);
-  out += "         .000";
-  appendInteger(out, transition.idNumber1, 6);
-  appendFixed(out, transition.idValue1, 12, 3);
-  out += "       .000";
-  appendInteger(out, transition.idNumber2, 6);
-  out += "   \r\n";
+  char line[12 * kFieldRoom];
+  char* at = line;
+  *at++ = '+';
+  at = put(at, lower.number(lowerLevel));
+  at = putFixed(at, transition.strength, 6, 0);
+  at = put(at, lower.energyAndMark(lowerLevel));
+  at = put(at, "         .000");
+  at = putInteger(at, transition.idNumber1, 6);
+  at = putFixed(at, transition.idValue1, 12, 3);
+  at = put(at, "       .000");
+  at = putInteger(at, transition.idNumber2, 6);
+  at = put(at, "   \r\n");
+  out.append(line, static_cast<std::size_t>(at - line));
 }
 
 }  // namespace
@@ -141,46 +152,115 @@ std::string designation(const LevelStore& store, const MergeLevel& level, bool n
   return text;
 }
 
-void writeTransOutput(LevelStore& store, const std::vector<int32_t>& order, bool namesMode,
-                      common::TextWriter& out) {
-  auto& levels = store.levels;
-  const LowerLevels lower(levels);
-  uint64_t total = 0;
-  for (const MergeLevel& level : levels) total += level.newNumber == 0 ? 0 : 1 + level.transitionCount();
-  common::progressBegin("Writing to the output files", total);
+namespace {
 
-  std::string block;
-  block.reserve(kWriteBlock + 4096);
-  std::vector<Ordered> ordered;
-  uint64_t done = 0;
-  for (const int32_t index : order) {
-    MergeLevel& level = levels[static_cast<std::size_t>(index)];
-    if (level.newNumber == 0) continue;
-    appendLevelLine(block, store, level, namesMode);
+// Levels are rendered in chunks of about this many lines; several chunks
+// are rendered at once on the processors there are and written in order.
+constexpr uint64_t kChunkLines = 1 << 15;
+constexpr unsigned kMostThreads = 8;
 
+// A run of written levels (positions first..last-1 of the order) and its text.
+struct Chunk {
+  std::size_t first = 0;
+  std::size_t last = 0;
+  uint64_t lines = 0;  // level lines and transitions, for progress
+  std::string text;
+};
+
+struct Renderer {
+  const LevelStore& store;
+  const LowerLevels& lower;
+  const std::vector<int32_t>& written;  // indices of the levels with a new number, in order
+  bool namesMode;
+
+  void renderLevel(std::string& out, const MergeLevel& level, std::vector<Ordered>& ordered) const {
+    appendLevelLine(out, store, level, namesMode);
     ordered.clear();
     for (std::size_t t = 0; t < level.transitionCount(); ++t) {
       const MergeTransition& transition = store.transition(level, t);
-      ordered.push_back({lower.energy(static_cast<std::size_t>(transition.lowerLevel)), static_cast<uint32_t>(t), &transition});
+      ordered.push_back({lower.energy(static_cast<std::size_t>(transition.lowerLevel)), static_cast<uint32_t>(t),
+                         &transition});
     }
     sortByLowerEnergy(ordered);
     for (const Ordered& item : ordered) {
       const auto lowerLevel = static_cast<std::size_t>(item.transition->lowerLevel);
-      if (!lower.written(lowerLevel)) continue;
-      appendTransitionLine(block, lower, lowerLevel, *item.transition);
-      if (block.size() >= kWriteBlock) {
-        out.write(block);
-        block.clear();
-      }
+      if (lower.written(lowerLevel)) appendTransitionLine(out, lower, lowerLevel, *item.transition);
     }
-    done += 1 + level.transitionCount();
-    if (block.size() >= kWriteBlock) {
-      out.write(block);
-      block.clear();
+  }
+
+  void render(Chunk& chunk) const {
+    std::vector<Ordered> ordered;
+    chunk.text.reserve(static_cast<std::size_t>(chunk.lines) * 80);
+    for (std::size_t i = chunk.first; i < chunk.last; ++i) {
+      renderLevel(chunk.text, store.levels[static_cast<std::size_t>(written[i])], ordered);
+    }
+  }
+};
+
+std::vector<Chunk> splitIntoChunks(const LevelStore& store, const std::vector<int32_t>& written) {
+  std::vector<Chunk> chunks;
+  Chunk chunk;
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    chunk.lines += 1 + store.levels[static_cast<std::size_t>(written[i])].transitionCount();
+    if (chunk.lines >= kChunkLines || i + 1 == written.size()) {
+      chunk.last = i + 1;
+      chunks.push_back(chunk);
+      chunk = Chunk{};
+      chunk.first = i + 1;
+    }
+  }
+  return chunks;
+}
+
+// Renders chunks[begin..end) on up to `threads` threads (this one included);
+// where no thread can be started, this one renders the rest.
+void renderChunks(const Renderer& renderer, std::vector<Chunk>& chunks, std::size_t begin, std::size_t end,
+                  unsigned threads) {
+  const auto work = [&](unsigned id) {
+    for (std::size_t c = begin + id; c < end; c += threads) renderer.render(chunks[c]);
+  };
+  std::vector<std::thread> helpers;
+  unsigned id = 1;
+  for (; id < threads; ++id) {
+    try {
+      helpers.emplace_back(work, id);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  for (unsigned rest = id; rest < threads; ++rest) work(rest);
+  work(0);
+  for (std::thread& helper : helpers) helper.join();
+}
+
+}  // namespace
+
+void writeTransOutput(LevelStore& store, const std::vector<int32_t>& order, bool namesMode,
+                      common::TextWriter& out) {
+  const LowerLevels lower(store.levels);
+  std::vector<int32_t> written;
+  for (const int32_t index : order) {
+    if (store.levels[static_cast<std::size_t>(index)].newNumber != 0) written.push_back(index);
+  }
+  std::vector<Chunk> chunks = splitIntoChunks(store, written);
+  uint64_t total = 0;
+  for (const Chunk& chunk : chunks) total += chunk.lines;
+  common::progressBegin("Writing to the output files", total);
+
+  const unsigned processors = std::max(1u, std::min(std::thread::hardware_concurrency(), kMostThreads));
+  const unsigned threads = chunks.size() > 1 ? processors : 1;
+  const Renderer renderer{store, lower, written, namesMode};
+  uint64_t done = 0;
+  for (std::size_t begin = 0; begin < chunks.size(); begin += 2 * threads) {
+    const std::size_t end = std::min(chunks.size(), begin + 2 * threads);
+    renderChunks(renderer, chunks, begin, end, threads);
+    for (std::size_t c = begin; c < end; ++c) {
+      out.write(chunks[c].text);
+      std::string().swap(chunks[c].text);
+      done += chunks[c].lines;
       common::progressUpdate(done);
     }
   }
-  out.write(block);
   common::progressEnd();
 }
 
