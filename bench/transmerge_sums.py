@@ -4,7 +4,10 @@ generated scale cases and on variants of them (other line ends, Ctrl-Z, long
 and empty lines, odd number forms, errors and run-time faults late in a
 file). Compares them with bench/transmerge_sums.txt, or writes that file.
 
-usage: transmerge_sums.py BUILD_DIR [--record] [--work DIR]"""
+usage: transmerge_sums.py BUILD_DIR [--record] [--work DIR] [--cpus LIST]
+
+--cpus runs the program under taskset -c LIST (one processor, two, ...), so
+that its output is checked with as many threads as it then uses."""
 import hashlib
 import os
 import random
@@ -149,11 +152,12 @@ VARIANTS = [
 CASES = [(10000, 100000), (50000, 500000), (99999, 1000000), (2000, 100000)]
 
 
-def run(program, d, args, stdin):
+def run(program, d, args, stdin, cpus):
     out = os.path.join(d, "out.dat")
     if os.path.exists(out):
         os.remove(out)
-    done = subprocess.run([program, "new.dat", "old.dat", "out.dat", "table"] + args, cwd=d, input=stdin,
+    prefix = ["taskset", "-c", cpus] if cpus else []
+    done = subprocess.run(prefix + [program, "new.dat", "old.dat", "out.dat", "table"] + args, cwd=d, input=stdin,
                           stdout=subprocess.PIPE)
     digest = hashlib.sha256(read(out)).hexdigest() if os.path.exists(out) else "-"
     return "%s console %s exit %d" % (digest, hashlib.sha256(done.stdout).hexdigest(), done.returncode)
@@ -165,6 +169,7 @@ def main():
     work = "/tmp/transmerge-sums"
     if "--work" in args:
         work = args[args.index("--work") + 1]
+    cpus = args[args.index("--cpus") + 1] if "--cpus" in args else None
     program = os.path.join(os.path.abspath(args[0]), "transmerge", "transmerge")
     results = []
     for levels, transitions in CASES:
@@ -180,7 +185,7 @@ def main():
             shutil.copytree(base, d)
             if edit:
                 edit(d)
-            results.append("%d-%d %s %s" % (levels, transitions, name, run(program, d, extra, stdin)))
+            results.append("%d-%d %s %s" % (levels, transitions, name, run(program, d, extra, stdin, cpus)))
             shutil.rmtree(d)
     if record:
         with open(SUMS, "w") as f:

@@ -1,5 +1,7 @@
 #include "transmerge/output.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cstring>
 #include <system_error>
@@ -212,6 +214,13 @@ std::vector<Chunk> splitIntoChunks(const LevelStore& store, const std::vector<in
   return chunks;
 }
 
+// The processors this process may run on.
+unsigned usableProcessors() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 // Renders chunks[begin..end) on up to `threads` threads (this one included);
 // where no thread can be started, this one renders the rest.
 void renderChunks(const Renderer& renderer, std::vector<Chunk>& chunks, std::size_t begin, std::size_t end,
@@ -247,7 +256,7 @@ void writeTransOutput(LevelStore& store, const std::vector<int32_t>& order, bool
   for (const Chunk& chunk : chunks) total += chunk.lines;
   common::progressBegin("Writing to the output files", total);
 
-  const unsigned processors = std::max(1u, std::min(std::thread::hardware_concurrency(), kMostThreads));
+  const unsigned processors = std::min(usableProcessors(), kMostThreads);
   const unsigned threads = chunks.size() > 1 ? processors : 1;
   const Renderer renderer{store, lower, written, namesMode};
   uint64_t done = 0;
