@@ -51,13 +51,37 @@ char* putPadded(char* at, const char* text, std::size_t length, int width) {
   return at + length;
 }
 
+// The same for a short number text (at most 24 characters, width at most
+// 16), by fixed-size moves: it writes up to 40 characters at `at`, of which
+// the ones beyond the returned end are scratch.
+char* putShortPadded(char* at, const char* text, std::size_t length, int width) {
+  if (width > 16) return putPadded(at, text, length, width);
+  std::memset(at, ' ', 16);
+  if (length < static_cast<std::size_t>(width)) at += static_cast<std::size_t>(width) - length;
+  std::memcpy(at, text, 24);
+  return at + length;
+}
+
 // Writes the decimal digits of `value` so that they end at `end`; returns
 // the first of them.
 char* digitsBefore(char* end, uint64_t value) {
-  do {
-    *--end = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  while (value >= 100) {
+    const std::size_t pair = static_cast<std::size_t>(value % 100) * 2;
+    value /= 100;
+    *--end = kPairs[pair + 1];
+    *--end = kPairs[pair];
+  }
+  if (value >= 10) {
+    const std::size_t pair = static_cast<std::size_t>(value) * 2;
+    *--end = kPairs[pair + 1];
+    *--end = kPairs[pair];
+  } else {
+    *--end = static_cast<char>('0' + value);
+  }
   return end;
 }
 
@@ -97,8 +121,8 @@ bool scaledMagnitude(float value, int decimals, uint64_t& scaled) {
 }
 
 char* putScaled(char* out, bool negative, uint64_t scaled, int width, int decimals) {
-  char text[32];
-  char* end = text + sizeof text;
+  char text[48];
+  char* end = text + 24;  // room behind for the fixed-size move
   char* at = end;
   for (int i = 0; i < decimals; ++i) {
     *--at = static_cast<char>('0' + scaled % 10);
@@ -107,7 +131,7 @@ char* putScaled(char* out, bool negative, uint64_t scaled, int width, int decima
   if (decimals > 0) *--at = '.';
   at = digitsBefore(at, scaled);
   if (negative) *--at = '-';
-  return putPadded(out, at, static_cast<std::size_t>(end - at), width);
+  return putShortPadded(out, at, static_cast<std::size_t>(end - at), width);
 }
 
 char* putShared(char* at, const std::string& text) {
@@ -171,12 +195,12 @@ bool readReal(std::string_view text, long double& value) {
 }
 
 char* putInteger(char* out, long long value, int width) {
-  char text[24];
-  char* end = text + sizeof text;
+  char text[48];
+  char* end = text + 24;
   const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
   char* at = digitsBefore(end, magnitude);
   if (value < 0) *--at = '-';
-  return putPadded(out, at, static_cast<std::size_t>(end - at), width);
+  return putShortPadded(out, at, static_cast<std::size_t>(end - at), width);
 }
 
 char* putText(char* at, std::string_view text, int width) { return putPadded(at, text.data(), text.size(), width); }

@@ -37,8 +37,8 @@ bool readInteger(std::string_view text, int32_t& value);
 bool readReal(std::string_view text, long double& value);
 
 // A formatted field, as the shared formatting renders it, written at `at`;
-// returns the end of it. The widths used here are at most 13, and no field
-// takes more than kFieldRoom characters.
+// returns the end of it. A put writes at most kFieldRoom characters at `at`,
+// the ones past the returned end being scratch that later fields overwrite.
 constexpr std::size_t kFieldRoom = 48;
 char* putInteger(char* at, long long value, int width);
 char* putText(char* at, std::string_view text, int width);  // text of at most 40
