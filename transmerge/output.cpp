@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -158,7 +160,7 @@ namespace {
 
 // Levels are rendered in chunks of about this many lines; several chunks
 // are rendered at once on the processors there are and written in order.
-constexpr uint64_t kChunkLines = 1 << 15;
+constexpr uint64_t kChunkLines = 1 << 13;
 constexpr unsigned kMostThreads = 8;
 
 // A run of written levels (positions first..last-1 of the order) and its text.
@@ -221,26 +223,78 @@ unsigned usableProcessors() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
-// Renders chunks[begin..end) on up to `threads` threads (this one included);
-// where no thread can be started, this one renders the rest.
-void renderChunks(const Renderer& renderer, std::vector<Chunk>& chunks, std::size_t begin, std::size_t end,
-                  unsigned threads) {
-  const auto work = [&](unsigned id) {
-    for (std::size_t c = begin + id; c < end; c += threads) renderer.render(chunks[c]);
-  };
-  std::vector<std::thread> helpers;
-  unsigned id = 1;
-  for (; id < threads; ++id) {
-    try {
-      helpers.emplace_back(work, id);
-    } catch (const std::system_error&) {
-      break;
+// Chunks rendered by helper threads, each claiming the next one not yet
+// taken, at most a window ahead of the chunk being written; this thread
+// writes them in order as they are ready.
+class ChunkPipeline {
+ public:
+  ChunkPipeline(const Renderer& renderer, std::vector<Chunk>& chunks, std::size_t window)
+      : renderer_(renderer), chunks_(chunks), ready_(chunks.size(), 0), window_(window) {}
+
+  // Starts up to `count` helpers; returns how many started.
+  unsigned start(unsigned count) {
+    for (unsigned i = 0; i < count; ++i) {
+      try {
+        helpers_.emplace_back([this] { work(); });
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+    return static_cast<unsigned>(helpers_.size());
+  }
+
+  // Waits for chunk c (rendering it here when no helper has taken it).
+  Chunk& take(std::size_t c) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return ready_[c] != 0 || next_ == c; });
+    if (ready_[c] == 0) {
+      ++next_;
+      lock.unlock();
+      renderer_.render(chunks_[c]);
+      return chunks_[c];
+    }
+    return chunks_[c];
+  }
+
+  // Chunk c is written: the window moves on.
+  void written(std::size_t c) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      writtenCount_ = c + 1;
+    }
+    changed_.notify_all();
+  }
+
+  void finish() {
+    for (std::thread& helper : helpers_) helper.join();
+  }
+
+ private:
+  void work() {
+    for (;;) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [&] { return next_ >= chunks_.size() || next_ < writtenCount_ + window_; });
+      if (next_ >= chunks_.size()) return;
+      const std::size_t c = next_++;
+      lock.unlock();
+      renderer_.render(chunks_[c]);
+      lock.lock();
+      ready_[c] = 1;
+      lock.unlock();
+      changed_.notify_all();
     }
   }
-  for (unsigned rest = id; rest < threads; ++rest) work(rest);
-  work(0);
-  for (std::thread& helper : helpers) helper.join();
-}
+
+  const Renderer& renderer_;
+  std::vector<Chunk>& chunks_;
+  std::vector<char> ready_;
+  std::size_t window_;
+  std::size_t next_ = 0;
+  std::size_t writtenCount_ = 0;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::thread> helpers_;
+};
 
 }  // namespace
 
@@ -257,19 +311,19 @@ void writeTransOutput(LevelStore& store, const std::vector<int32_t>& order, bool
   common::progressBegin("Writing to the output files", total);
 
   const unsigned processors = std::min(usableProcessors(), kMostThreads);
-  const unsigned threads = chunks.size() > 1 ? processors : 1;
   const Renderer renderer{store, lower, written, namesMode};
+  ChunkPipeline pipeline(renderer, chunks, 2 * processors);
+  if (processors > 1 && chunks.size() > 1) pipeline.start(processors);
   uint64_t done = 0;
-  for (std::size_t begin = 0; begin < chunks.size(); begin += 2 * threads) {
-    const std::size_t end = std::min(chunks.size(), begin + 2 * threads);
-    renderChunks(renderer, chunks, begin, end, threads);
-    for (std::size_t c = begin; c < end; ++c) {
-      out.write(chunks[c].text);
-      std::string().swap(chunks[c].text);
-      done += chunks[c].lines;
-      common::progressUpdate(done);
-    }
+  for (std::size_t c = 0; c < chunks.size(); ++c) {
+    Chunk& chunk = pipeline.take(c);
+    out.write(chunk.text);
+    std::string().swap(chunk.text);
+    pipeline.written(c);
+    done += chunk.lines;
+    common::progressUpdate(done);
   }
+  pipeline.finish();
   common::progressEnd();
 }
 
