@@ -4,7 +4,9 @@ generated scale cases and on variants of them (other line ends, Ctrl-Z, long
 and empty lines, odd number forms, errors and run-time faults late in a
 file). Compares them with bench/transmerge_sums.txt, or writes that file.
 
-usage: transmerge_sums.py BUILD_DIR [--record] [--work DIR] [--cpus LIST]
+usage: transmerge_sums.py BUILD_DIR [--record] [--work DIR] [--cpus LIST] [--large]
+
+--large adds the case of 10^7 transitions (1.6 GB of input, a minute to make).
 
 --cpus runs the program under taskset -c LIST (one processor, two, ...), so
 that its output is checked with as many threads as it then uses."""
@@ -172,7 +174,8 @@ def main():
     cpus = args[args.index("--cpus") + 1] if "--cpus" in args else None
     program = os.path.join(os.path.abspath(args[0]), "transmerge", "transmerge")
     results = []
-    for levels, transitions in CASES:
+    cases = CASES + ([(99999, 10**7)] if "--large" in args else [])
+    for levels, transitions in cases:
         base = os.path.join(work, "%d-%d" % (levels, transitions))
         if not os.path.exists(os.path.join(base, "old.dat")):
             generate(base, levels, transitions)
@@ -187,15 +190,17 @@ def main():
                 edit(d)
             results.append("%d-%d %s %s" % (levels, transitions, name, run(program, d, extra, stdin, cpus)))
             shutil.rmtree(d)
+    def key(line):
+        return " ".join(line.split()[:2])
     if record:
+        kept = [e for e in read(SUMS).decode().splitlines() if key(e) not in {key(r) for r in results}] \
+            if os.path.exists(SUMS) else []
         with open(SUMS, "w") as f:
-            f.write("\n".join(results) + "\n")
+            f.write("\n".join(kept + results) + "\n")
         print("recorded %d sums in %s" % (len(results), SUMS))
         return 0
-    expected = read(SUMS).decode().splitlines()
-    bad = [(e, g) for e, g in zip(expected, results) if e != g]
-    if len(expected) != len(results):
-        bad.append(("%d sums" % len(expected), "%d results" % len(results)))
+    expected = {key(e): e for e in read(SUMS).decode().splitlines()}
+    bad = [(expected.get(key(g), "nothing"), g) for g in results if expected.get(key(g)) != g]
     for e, g in bad:
         print("DIFFERS\n  expected %s\n  got      %s" % (e, g))
     print("%d of %d sums match" % (len(results) - len(bad), len(results)))
