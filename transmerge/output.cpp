@@ -163,12 +163,11 @@ namespace {
 constexpr uint64_t kChunkLines = 1 << 13;
 constexpr unsigned kMostThreads = 8;
 
-// A run of written levels (positions first..last-1 of the order) and its text.
+// A run of written levels (positions first..last-1 of the order).
 struct Chunk {
   std::size_t first = 0;
   std::size_t last = 0;
   uint64_t lines = 0;  // level lines and transitions, for progress
-  std::string text;
 };
 
 struct Renderer {
@@ -192,11 +191,11 @@ struct Renderer {
     }
   }
 
-  void render(Chunk& chunk) const {
+  void render(const Chunk& chunk, std::string& text) const {
     std::vector<Ordered> ordered;
-    chunk.text.reserve(static_cast<std::size_t>(chunk.lines) * 80);
+    text.clear();
     for (std::size_t i = chunk.first; i < chunk.last; ++i) {
-      renderLevel(chunk.text, store.levels[static_cast<std::size_t>(written[i])], ordered);
+      renderLevel(text, store.levels[static_cast<std::size_t>(written[i])], ordered);
     }
   }
 };
@@ -225,11 +224,11 @@ unsigned usableProcessors() {
 
 // Chunks rendered by helper threads, each claiming the next one not yet
 // taken, at most a window ahead of the chunk being written; this thread
-// writes them in order as they are ready.
+// writes them in order as they are ready. The window's texts are reused.
 class ChunkPipeline {
  public:
-  ChunkPipeline(const Renderer& renderer, std::vector<Chunk>& chunks, std::size_t window)
-      : renderer_(renderer), chunks_(chunks), ready_(chunks.size(), 0), window_(window) {}
+  ChunkPipeline(const Renderer& renderer, const std::vector<Chunk>& chunks, std::size_t window)
+      : renderer_(renderer), chunks_(chunks), ready_(chunks.size(), 0), window_(window), texts_(window) {}
 
   // Starts up to `count` helpers; returns how many started.
   unsigned start(unsigned count) {
@@ -243,17 +242,17 @@ class ChunkPipeline {
     return static_cast<unsigned>(helpers_.size());
   }
 
-  // Waits for chunk c (rendering it here when no helper has taken it).
-  Chunk& take(std::size_t c) {
+  // The text of chunk c, once it is rendered (here, when no helper has
+  // taken it); valid until written(c).
+  const std::string& take(std::size_t c) {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [&] { return ready_[c] != 0 || next_ == c; });
     if (ready_[c] == 0) {
       ++next_;
       lock.unlock();
-      renderer_.render(chunks_[c]);
-      return chunks_[c];
+      renderer_.render(chunks_[c], texts_[c % window_].text);
     }
-    return chunks_[c];
+    return texts_[c % window_].text;
   }
 
   // Chunk c is written: the window moves on.
@@ -277,7 +276,7 @@ class ChunkPipeline {
       if (next_ >= chunks_.size()) return;
       const std::size_t c = next_++;
       lock.unlock();
-      renderer_.render(chunks_[c]);
+      renderer_.render(chunks_[c], texts_[c % window_].text);
       lock.lock();
       ready_[c] = 1;
       lock.unlock();
@@ -286,9 +285,15 @@ class ChunkPipeline {
   }
 
   const Renderer& renderer_;
-  std::vector<Chunk>& chunks_;
+  const std::vector<Chunk>& chunks_;
   std::vector<char> ready_;
   std::size_t window_;
+  // Chunk c is rendered into texts_[c % window_]; each text on cache lines
+  // of its own, as different threads append to them.
+  struct alignas(64) Text {
+    std::string text;
+  };
+  std::vector<Text> texts_;
   std::size_t next_ = 0;
   std::size_t writtenCount_ = 0;
   std::mutex mutex_;
@@ -305,7 +310,7 @@ void writeTransOutput(LevelStore& store, const std::vector<int32_t>& order, bool
   for (const int32_t index : order) {
     if (store.levels[static_cast<std::size_t>(index)].newNumber != 0) written.push_back(index);
   }
-  std::vector<Chunk> chunks = splitIntoChunks(store, written);
+  const std::vector<Chunk> chunks = splitIntoChunks(store, written);
   uint64_t total = 0;
   for (const Chunk& chunk : chunks) total += chunk.lines;
   common::progressBegin("Writing to the output files", total);
@@ -316,11 +321,9 @@ void writeTransOutput(LevelStore& store, const std::vector<int32_t>& order, bool
   if (processors > 1 && chunks.size() > 1) pipeline.start(processors);
   uint64_t done = 0;
   for (std::size_t c = 0; c < chunks.size(); ++c) {
-    Chunk& chunk = pipeline.take(c);
-    out.write(chunk.text);
-    std::string().swap(chunk.text);
+    out.write(pipeline.take(c));
     pipeline.written(c);
-    done += chunk.lines;
+    done += chunks[c].lines;
     common::progressUpdate(done);
   }
   pipeline.finish();
