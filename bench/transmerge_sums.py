@@ -128,6 +128,16 @@ def split_blocks(d):
         write(os.path.join(d, name), b"\r\n".join(first + second) + b"\r\n")
 
 
+def wide_energies(d):
+    """Table energies whose texts outgrow their columns, and negative ones."""
+    wide = [b"1E30", b"-1e12", b"123456789012.5", b"3.4E38", b"-0", b"99999999999", b"1e-7", b"-2.5"]
+
+    def change(lines, rnd):
+        for i in rnd.sample(range(len(lines)), len(lines) // 10):
+            lines[i] = set_field(lines[i], 6, 17, rnd.choice(wide))
+    edit_lines(os.path.join(d, "table"), change, 14)
+
+
 def table_fault(d):
     def change(lines, rnd):
         i = len(lines) - 1 - rnd.randrange(len(lines) // 10)
@@ -149,6 +159,7 @@ VARIANTS = [
     ("newfault", broken("new.dat", 7, 12, b"1E39", 12), ["1"], b""),
     ("oldfault", broken("old.dat", 46, 57, b"1E39", 13), ["1"], b""),
     ("tablefault", table_fault, ["1"], b""),
+    ("wideenergies", wide_energies, ["1"], b""),
 ]
 
 CASES = [(10000, 100000), (50000, 500000), (99999, 1000000), (2000, 100000)]

@@ -45,7 +45,7 @@ class LowerLevels {
       }
     }
   }
-  const float& energy(std::size_t level) const { return records_[level].energy; }
+  float energy(std::size_t level) const { return records_[level].energy; }
   bool written(std::size_t level) const { return records_[level].newNumber != 0; }
   std::string_view number(std::size_t level) const { return texts(level).substr(0, numberLength(level)); }
   std::string_view energyAndMark(std::size_t level) const { return texts(level).substr(numberLength(level)); }
