@@ -156,10 +156,24 @@ std::vector<int32_t> LevelStore::orderByNewNumber() const {
   for (std::size_t i = 0; i < levels.size(); ++i) {
     keys.push_back({levels[i].newNumber, static_cast<int32_t>(i)});
   }
-  common::mergeExchangeSort(keys, [](const Key& a, const Key& b) { return a.newNumber < b.newNumber; });
+  // Only the levels with a new number are written, and while those numbers
+  // are all different, every sort puts them in the same order; the order of
+  // equal numbers is the merge-exchange sort's own.
+  std::vector<Key> sorted = keys;
+  std::sort(sorted.begin(), sorted.end(), [](const Key& a, const Key& b) {
+    return a.newNumber < b.newNumber || (a.newNumber == b.newNumber && a.index < b.index);
+  });
+  bool distinct = true;
+  for (std::size_t i = 1; i < sorted.size() && distinct; ++i) {
+    distinct = sorted[i].newNumber == 0 || sorted[i].newNumber != sorted[i - 1].newNumber;
+  }
+  if (!distinct) {
+    sorted = keys;
+    common::mergeExchangeSort(sorted, [](const Key& a, const Key& b) { return a.newNumber < b.newNumber; });
+  }
   std::vector<int32_t> order;
-  order.reserve(keys.size());
-  for (const Key& key : keys) order.push_back(key.index);
+  order.reserve(sorted.size());
+  for (const Key& key : sorted) order.push_back(key.index);
   return order;
 }
 

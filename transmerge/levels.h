@@ -78,7 +78,8 @@ class LevelStore {
     return configNames[static_cast<std::size_t>(level.configIndex)];
   }
 
-  // Indices of the levels ordered by new number, by the merge-exchange sort.
+  // Indices of the levels ordered by new number, as the merge-exchange sort
+  // orders them (levels without a new number aside, which are not written).
   std::vector<int32_t> orderByNewNumber() const;
 
   // The transition at `position` of a level's list (order of creation).
