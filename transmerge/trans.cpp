@@ -4,7 +4,6 @@
 #include <climits>
 #include <cmath>
 #include <string>
-#include <unordered_map>
 
 #include "common/console.h"
 #include "common/faults.h"
