@@ -1,13 +1,15 @@
 #include "transmerge/levels.h"
 
-#include <string_view>
+#include <algorithm>
+#include <cmath>
 
 #include "common/console.h"
 #include "common/faults.h"
 #include "common/ioerror.h"
 #include "common/numbers.h"
+#include "common/progress.h"
 #include "common/sort.h"
-#include "common/text.h"
+#include "transmerge/fields.h"
 
 namespace transmerge {
 namespace {
@@ -20,68 +22,105 @@ const char* const kNameMemory = "Insufficient memory.\a";
 [[noreturn]] void syntaxError() { common::failWith(std::string("Syntax error in the input file") + common::kBell); }
 
 // A number field: leading blanks removed, a blank field gives 0.
-bool readLevelNumber(const std::string& line, int first, int last, int32_t& number) {
-  const std::string text = common::trimLeadingBlanks(common::columnRange(line, first, last));
+bool readLevelNumber(std::string_view line, int first, int last, int32_t& number) {
+  const std::string_view text = fieldView(line, first, last);
   number = 0;
   if (text.empty()) return true;
-  const common::IntegerParse parsed = common::parseInteger(text);
-  number = parsed.value;
-  return parsed.ok();
+  return readInteger(text, number);
+}
+
+bool blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
+
+// True when storing the energy or rounding 2J+1 may fault (beyond about
+// 2^31 the shared rounding decides).
+bool faultsAhead(long double energy, long double twoJPlusOne) {
+  return std::isinf(static_cast<float>(energy)) || !(std::fabs(twoJPlusOne) < 2.0e9L);
+}
+
+// 2J+1 rounded half to even, as the shared rounding gives it within the
+// 32-bit range.
+int32_t roundedTwoJPlusOne(long double twoJPlusOne) {
+  if (std::fabs(twoJPlusOne) < 2.0e9L) return static_cast<int32_t>(std::lrint(twoJPlusOne));
+  return common::roundToInteger(twoJPlusOne, RealClass::Extended);
 }
 
 }  // namespace
 
-void LevelStore::addTableLine(const std::string& line, bool namesMode, long lineNumber) {
+void NumberIndex::build(const std::vector<int32_t>& numbers) {
+  slots_.clear();
+  map_.clear();
+  if (numbers.empty()) return;
+  const auto [low, high] = std::minmax_element(numbers.begin(), numbers.end());
+  const int64_t span = static_cast<int64_t>(*high) - *low + 1;
+  dense_ = span <= 4 * static_cast<int64_t>(numbers.size()) + 4096;
+  lowest_ = *low;
+  if (dense_) slots_.assign(static_cast<std::size_t>(span), kNoLevel);
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    if (dense_) {
+      int32_t& slot = slots_[static_cast<std::size_t>(numbers[i] - lowest_)];
+      if (slot == kNoLevel) slot = static_cast<int32_t>(i);
+    } else {
+      map_.emplace(numbers[i], static_cast<int32_t>(i));  // keeps the first
+    }
+  }
+}
+
+int32_t LevelStore::nameIndex(std::string_view name) {
+  uint64_t key = name.size();
+  for (std::size_t i = 0; i < name.size(); ++i) key |= static_cast<uint64_t>(static_cast<unsigned char>(name[i])) << (8 * (i + 1));
+  const auto found = nameIndex_.find(key);
+  if (found != nameIndex_.end()) return found->second;
+  common::setOutOfMemoryMessage(kNameMemory);
+  const int32_t index = static_cast<int32_t>(configNames.size());
+  configNames.emplace_back(name);
+  nameIndex_.emplace(key, index);
+  common::setOutOfMemoryMessage(kLevelMemory);
+  return index;
+}
+
+void LevelStore::addTableLine(std::string_view line, bool namesMode, long lineNumber) {
   const int nameWidth = namesMode ? 5 : 3;
 
   // The configuration name, from the old side when the new side is blank.
-  std::string name = common::columns(line, 23, nameWidth);
-  if (common::trimTrailingBlanks(name).empty()) name = common::columns(line, 63, nameWidth);
+  std::string_view name = columnView(line, 23, 22 + nameWidth);
+  if (blank(name)) name = columnView(line, 63, 62 + nameWidth);
   if (name.empty()) {
     common::failWith(std::string("Error: empty configuration name is found in levels file.") + common::kBell);
   }
-  int32_t index;
-  const auto found = nameIndex_.find(name);
-  if (found != nameIndex_.end()) {
-    index = found->second;
-  } else {
-    common::setOutOfMemoryMessage(kNameMemory);
-    index = static_cast<int32_t>(configNames.size());
-    configNames.push_back(name);
-    nameIndex_.emplace(name, index);
-    common::setOutOfMemoryMessage(kLevelMemory);
-  }
 
   MergeLevel level;
-  level.configIndex = index;
+  level.configIndex = nameIndex(name);
   if (!readLevelNumber(line, 1, 5, level.newNumber)) syntaxError();
   if (!readLevelNumber(line, 41, 45, level.oldNumber)) syntaxError();
 
-  const std::string energyText = common::columnRange(line, 6, 17);
   // J as the CONF-J-E file writes it, in columns 18-21.
-  const std::string jText = common::columnRange(line, 18, 21);
-  std::string term = namesMode ? common::columnRange(line, 29, 33)
-                               : common::columnRange(line, 27, 28) + common::columnRange(line, 31, 33);
-  term.resize(5, ' ');  // a line ending inside the term leaves blanks
+  long double j;
+  if (!readReal(columnView(line, 18, 21), j)) syntaxError();
+  long double energy;
+  if (!readReal(fieldView(line, 6, 17), energy)) syntaxError();
 
-  const common::RealParse j = common::parseReal(jText, RealClass::Extended);
-  if (!j.ok()) syntaxError();
-  const common::RealParse energy = common::parseReal(common::trimLeadingBlanks(energyText), RealClass::Extended);
-  if (!energy.ok()) syntaxError();
+  // A line ending inside the term leaves blanks.
+  const std::string_view termHead = namesMode ? columnView(line, 29, 33) : columnView(line, 27, 28);
+  const std::string_view termTail = namesMode ? std::string_view() : columnView(line, 31, 33);
+  std::size_t at = 0;
+  for (const std::string_view piece : {termHead, termTail}) {
+    for (const char c : piece) {
+      if (at < sizeof level.term) level.term[at++] = c;
+    }
+  }
 
-  common::setFaultLocation("transmerge, combined levels table line " + std::to_string(lineNumber));
-  level.energy = common::toFloat(energy.value);
-  level.twoJPlusOne = common::roundToInteger(j.value * 2.0L + 1.0L, RealClass::Extended);
-  term.copy(level.term, 5);
-
-  const int32_t position = static_cast<int32_t>(levels.size());
+  const long double twoJPlusOne = j * 2.0L + 1.0L;
+  if (faultsAhead(energy, twoJPlusOne)) {
+    common::setFaultLocation("transmerge, combined levels table line " + std::to_string(lineNumber));
+  }
+  level.energy = common::toFloat(energy);
+  level.twoJPlusOne = roundedTwoJPlusOne(twoJPlusOne);
   levels.push_back(std::move(level));
-  byNew_.emplace(levels.back().newNumber, position);  // keeps the first
-  byOld_.emplace(levels.back().oldNumber, position);
 }
 
 void LevelStore::readTable(common::TextReader& table, bool namesMode) {
   common::setOutOfMemoryMessage(kLevelMemory);
+  common::progressBegin("Reading levels data", table.size());
   long lineNumber = 0;
   std::string line;
   bool failed = false;
@@ -89,21 +128,22 @@ void LevelStore::readTable(common::TextReader& table, bool namesMode) {
     table.readLine(line);
     failed = common::takeIoError() != 0;
     if (!failed) addTableLine(line, namesMode, ++lineNumber);
+    if ((lineNumber & 4095) == 0) common::progressUpdate(table.position());
   }
+  common::progressEnd();
   if (failed || common::takeIoError() != 0) {
     common::failWith(std::string("Error reading combined levels file.") + common::kBell);
   }
   common::setOutOfMemoryMessage(kNameMemory);
+  buildLookups();
 }
 
-int32_t LevelStore::byNewNumber(int32_t number) const {
-  const auto found = byNew_.find(number);
-  return found == byNew_.end() ? kNoLevel : found->second;
-}
-
-int32_t LevelStore::byOldNumber(int32_t number) const {
-  const auto found = byOld_.find(number);
-  return found == byOld_.end() ? kNoLevel : found->second;
+void LevelStore::buildLookups() {
+  std::vector<int32_t> numbers(levels.size());
+  for (std::size_t i = 0; i < levels.size(); ++i) numbers[i] = levels[i].newNumber;
+  byNew_.build(numbers);
+  for (std::size_t i = 0; i < levels.size(); ++i) numbers[i] = levels[i].oldNumber;
+  byOld_.build(numbers);
 }
 
 std::vector<int32_t> LevelStore::orderByNewNumber() const {
@@ -116,10 +156,24 @@ std::vector<int32_t> LevelStore::orderByNewNumber() const {
   for (std::size_t i = 0; i < levels.size(); ++i) {
     keys.push_back({levels[i].newNumber, static_cast<int32_t>(i)});
   }
-  common::mergeExchangeSort(keys, [](const Key& a, const Key& b) { return a.newNumber < b.newNumber; });
+  // Only the levels with a new number are written, and while those numbers
+  // are all different, every sort puts them in the same order; the order of
+  // equal numbers is the merge-exchange sort's own.
+  std::vector<Key> sorted = keys;
+  std::sort(sorted.begin(), sorted.end(), [](const Key& a, const Key& b) {
+    return a.newNumber < b.newNumber || (a.newNumber == b.newNumber && a.index < b.index);
+  });
+  bool distinct = true;
+  for (std::size_t i = 1; i < sorted.size() && distinct; ++i) {
+    distinct = sorted[i].newNumber == 0 || sorted[i].newNumber != sorted[i - 1].newNumber;
+  }
+  if (!distinct) {
+    sorted = keys;
+    common::mergeExchangeSort(sorted, [](const Key& a, const Key& b) { return a.newNumber < b.newNumber; });
+  }
   std::vector<int32_t> order;
-  order.reserve(keys.size());
-  for (const Key& key : keys) order.push_back(key.index);
+  order.reserve(sorted.size());
+  for (const Key& key : sorted) order.push_back(key.index);
   return order;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -28,12 +29,40 @@ struct MergeLevel {
   float energy = 0;       // as written in the table, unscaled
   int32_t configIndex = 0;
   char term[5] = {' ', ' ', ' ', ' ', ' '};
-  int32_t twoJPlusOne = 0;
   bool marked = false;
-  std::vector<MergeTransition> transitions;
+  int32_t twoJPlusOne = 0;
+  // The transitions listed under this level, in order of creation: first
+  // those of the NEW file (a run of LevelStore::newTransitions), then those
+  // added from the OLD file.
+  std::size_t firstNew = 0;
+  std::size_t newCount = 0;
+  std::vector<MergeTransition> added;
+  std::size_t transitionCount() const { return newCount + added.size(); }
 };
 
 constexpr int32_t kNoLevel = -1;
+
+// The first level, in table order, holding each level number: a plain array
+// over the range of the numbers when they lie close together, else a map.
+class NumberIndex {
+ public:
+  void build(const std::vector<int32_t>& numbers);
+  int32_t find(int32_t number) const {
+    if (dense_) {
+      const int64_t slot = static_cast<int64_t>(number) - lowest_;
+      return slot >= 0 && slot < static_cast<int64_t>(slots_.size()) ? slots_[static_cast<std::size_t>(slot)]
+                                                                      : kNoLevel;
+    }
+    const auto found = map_.find(number);
+    return found == map_.end() ? kNoLevel : found->second;
+  }
+
+ private:
+  bool dense_ = true;
+  int64_t lowest_ = 0;
+  std::vector<int32_t> slots_;
+  std::unordered_map<int32_t, int32_t> map_;
+};
 
 class LevelStore {
  public:
@@ -42,26 +71,37 @@ class LevelStore {
 
   // The first level, in table order, with that new or old number; kNoLevel
   // when there is none.
-  int32_t byNewNumber(int32_t number) const;
-  int32_t byOldNumber(int32_t number) const;
+  int32_t byNewNumber(int32_t number) const { return byNew_.find(number); }
+  int32_t byOldNumber(int32_t number) const { return byOld_.find(number); }
 
   const std::string& configName(const MergeLevel& level) const {
     return configNames[static_cast<std::size_t>(level.configIndex)];
   }
 
-  // Indices of the levels ordered by new number, by the merge-exchange sort.
+  // Indices of the levels ordered by new number, as the merge-exchange sort
+  // orders them (levels without a new number aside, which are not written).
   std::vector<int32_t> orderByNewNumber() const;
+
+  // The transition at `position` of a level's list (order of creation).
+  MergeTransition& transition(MergeLevel& level, std::size_t position) {
+    return position < level.newCount ? newTransitions[level.firstNew + position] : level.added[position - level.newCount];
+  }
+  const MergeTransition& transition(const MergeLevel& level, std::size_t position) const {
+    return position < level.newCount ? newTransitions[level.firstNew + position] : level.added[position - level.newCount];
+  }
 
   std::vector<MergeLevel> levels;  // table order
   std::vector<std::string> configNames;
-
-  // Exposed for tests: handles one table line.
-  void addTableLine(const std::string& line, bool namesMode, long lineNumber);
+  std::vector<MergeTransition> newTransitions;  // level by level
 
  private:
-  std::unordered_map<std::string, int32_t> nameIndex_;
-  std::unordered_map<int32_t, int32_t> byNew_;
-  std::unordered_map<int32_t, int32_t> byOld_;
+  void addTableLine(std::string_view line, bool namesMode, long lineNumber);
+  int32_t nameIndex(std::string_view name);
+  void buildLookups();
+
+  std::unordered_map<uint64_t, int32_t> nameIndex_;  // names packed with their length
+  NumberIndex byNew_;
+  NumberIndex byOld_;
 };
 
 }  // namespace transmerge

@@ -14,8 +14,10 @@ namespace transmerge {
 // Configuration name, then the term, cut to 11 characters.
 std::string designation(const LevelStore& store, const MergeLevel& level, bool namesMode);
 
-// Writes every level of `order` that has a new number; sorts each written
-// level's transitions in place. Write errors show when the file is closed.
+// Writes every level of `order` that has a new number, each followed by its
+// transitions in order of lower-level energy; the text is rendered in chunks
+// on the processors there are and written in order. Write errors show when
+// the file is closed.
 void writeTransOutput(LevelStore& store, const std::vector<int32_t>& order, bool namesMode,
                       common::TextWriter& out);
 

@@ -1,41 +1,44 @@
 #include "transmerge/trans.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <string>
-#include <unordered_map>
 
 #include "common/console.h"
 #include "common/faults.h"
 #include "common/ioerror.h"
 #include "common/numbers.h"
-#include "common/text.h"
+#include "common/progress.h"
+#include "transmerge/fields.h"
+#include "transmerge/firsttransition.h"
 
 namespace transmerge {
 namespace {
 
-using common::RealClass;
-
-// Columns first..last with leading blanks removed.
-std::string field(const std::string& line, int first, int last) {
-  return common::trimLeadingBlanks(common::columnRange(line, first, last));
-}
-
 // Columns 1-6, common to both files: the kind of line and its level number.
 template <class Line>
-void decodeHead(const std::string& line, Line& out) {
-  const common::IntegerParse number = common::parseInteger(field(line, 2, 6));
-  if (!number.ok()) {
+void decodeHead(std::string_view line, Line& out) {
+  if (!readInteger(fieldView(line, 2, 6), out.number)) {
+    out.number = 0;
     out.kind = LineKind::BadNumber;
     return;
   }
-  out.number = number.value;
   out.kind = line[0] == '$' ? LineKind::Level : LineKind::Transition;
 }
 
+// The value as it is stored into a 32-bit field; INF where storing faults.
+float stored(long double value) { return static_cast<float>(value); }
+
+bool faultsWhenStored(const NewLine& line) { return std::isinf(line.strength); }
+bool faultsWhenStored(const OldLine& line) { return std::isinf(line.idValue1); }
+
 template <class File, class Decode>
-File loadLines(common::TextReader& reader, Decode decode) {
+File loadLines(common::TextReader& reader, const char* stage, Decode decode) {
   File file;
   std::string line;
   int32_t lineNumber = 0;
+  common::progressBegin(stage, reader.size());
   while (!reader.atEnd()) {
     reader.readLine(line);
     if (common::takeIoError() != 0) {
@@ -43,11 +46,13 @@ File loadLines(common::TextReader& reader, Decode decode) {
       break;
     }
     ++lineNumber;
+    if ((lineNumber & 4095) == 0) common::progressUpdate(reader.position());
     if (line.empty()) continue;
-    auto decoded = decode(line);
-    decoded.lineNumber = lineNumber;
+    const auto decoded = decode(line);
+    if (faultsWhenStored(decoded)) file.faultingLines.emplace_back(file.lines.size(), lineNumber);
     file.lines.push_back(decoded);
   }
+  common::progressEnd();
   if (common::takeIoError() != 0) file.readFailed = true;
   reader.close();
   return file;
@@ -60,127 +65,160 @@ File loadLines(common::TextReader& reader, Decode decode) {
                    common::kBell);
 }
 
-uint64_t pairKey(int32_t upper, int32_t lower) {
-  return (static_cast<uint64_t>(static_cast<uint32_t>(upper)) << 32) | static_cast<uint32_t>(lower);
+// Stores a decoded value into a 32-bit field; a value beyond the float range
+// is the overflow fault, reported at that line of the file.
+template <class File>
+float storeChecked(float value, const char* fileName, const File& file, std::size_t index) {
+  if (std::isinf(value)) {
+    common::setFaultLocation(std::string("transmerge, ") + fileName + " TRANS file line " +
+                             std::to_string(file.lineNumberOf(index)));
+    return common::toFloat(static_cast<long double>(value));
+  }
+  return value;
+}
+
+// How many transitions the NEW file gives each level, up to the first line
+// that stops the run, so that they can be stored level by level.
+std::vector<std::size_t> newTransitionCounts(const LevelStore& store, const NewTransFile& file) {
+  std::vector<std::size_t> counts(store.levels.size(), 0);
+  int32_t current = kNoLevel;
+  bool stopped = false;
+  file.lines.forEach([&](std::size_t, const NewLine& line) {
+    if (stopped || line.kind == LineKind::BadNumber) {
+      stopped = true;
+      return;
+    }
+    if (line.kind == LineKind::Level) {
+      current = store.byNewNumber(line.number);
+      stopped = current == kNoLevel;
+      return;
+    }
+    stopped = current == kNoLevel || store.byNewNumber(line.number) == kNoLevel || !line.strengthOk;
+    if (!stopped) ++counts[static_cast<std::size_t>(current)];
+  });
+  return counts;
 }
 
 }  // namespace
 
-NewLine decodeNewLine(const std::string& line) {
+NewLine decodeNewLine(std::string_view line) {
   NewLine out;
   decodeHead(line, out);
   if (out.kind == LineKind::Transition) {
-    const common::RealParse strength = common::parseReal(field(line, 7, 12), RealClass::Extended);
-    out.strengthOk = strength.ok();
-    out.strength = strength.value;
+    long double strength = 0;
+    out.strengthOk = readReal(fieldView(line, 7, 12), strength);
+    out.strength = stored(strength);
   }
   return out;
 }
 
-OldLine decodeOldLine(const std::string& line) {
+OldLine decodeOldLine(std::string_view line) {
   OldLine out;
   decodeHead(line, out);
   if (out.kind == LineKind::Level) {
-    out.marked = line.size() > 43 && line[43] == '*';
+    if (line.size() > 43 && line[43] == '*') out.flags |= OldLine::kMarked;
   } else if (out.kind == LineKind::Transition) {
-    std::string value = field(line, 46, 57);
-    if (!value.empty() && value[0] == '.') value = "0" + value;
-    out.classified = !value.empty() && value[0] != '0';
-    const common::RealParse idValue1 = common::parseReal(value, RealClass::Extended);
-    const common::IntegerParse idNumber1 = common::parseInteger(field(line, 40, 45));
-    const common::IntegerParse idNumber2 = common::parseInteger(field(line, 69, 74));
-    out.valueOk = idValue1.ok();
-    out.fieldsOk = idValue1.ok() && idNumber1.ok() && idNumber2.ok();
-    out.idValue1 = idValue1.value;
-    out.idNumber1 = idNumber1.value;
-    out.idNumber2 = idNumber2.value;
+    // A value beginning with "." is read with "0" in front of it.
+    const std::string_view field = fieldView(line, 46, 57);
+    char text[16];
+    std::size_t length = 0;
+    if (!field.empty() && field[0] == '.') text[length++] = '0';
+    for (const char c : field) text[length++] = c;
+    const std::string_view value(text, length);
+    if (!value.empty() && value[0] != '0') out.flags |= OldLine::kClassified;
+    long double idValue1 = 0;
+    const bool valueOk = readReal(value, idValue1);
+    const bool number1Ok = readInteger(fieldView(line, 40, 45), out.idNumber1);
+    const bool number2Ok = readInteger(fieldView(line, 69, 74), out.idNumber2);
+    if (valueOk) out.flags |= OldLine::kValueOk;
+    if (valueOk && number1Ok && number2Ok) out.flags |= OldLine::kFieldsOk;
+    out.idValue1 = stored(idValue1);
   }
   return out;
 }
 
-NewTransFile loadNewTrans(common::TextReader& file) { return loadLines<NewTransFile>(file, decodeNewLine); }
+NewTransFile loadNewTrans(common::TextReader& file) {
+  return loadLines<NewTransFile>(file, "Reading NEW TRANS file", decodeNewLine);
+}
 
-OldTransFile loadOldTrans(common::TextReader& file) { return loadLines<OldTransFile>(file, decodeOldLine); }
+OldTransFile loadOldTrans(common::TextReader& file) {
+  return loadLines<OldTransFile>(file, "Reading OLD TRANS file", decodeOldLine);
+}
 
-void mergeNewTrans(LevelStore& store, const NewTransFile& file) {
+template <class Line>
+int32_t TransFile<Line>::lineNumberOf(std::size_t index) const {
+  const auto found = std::lower_bound(faultingLines.begin(), faultingLines.end(), std::make_pair(index, INT32_MIN));
+  return found == faultingLines.end() || found->first != index ? 0 : found->second;
+}
+
+void mergeNewTrans(LevelStore& store, NewTransFile& file) {
   const char* const syntax = "Syntax error in NEW TRANS file.";
+  const std::vector<std::size_t> counts = newTransitionCounts(store, file);
+  std::size_t total = 0;
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    store.levels[i].firstNew = total;
+    total += counts[i];
+  }
+  store.newTransitions.resize(total);
+
   int32_t current = kNoLevel;
-  for (const NewLine& line : file.lines) {
+  file.lines.drain([&](std::size_t index, const NewLine& line) {
     if (line.kind == LineKind::BadNumber) fail(syntax);
     if (line.kind == LineKind::Level) {
       current = store.byNewNumber(line.number);
       if (current == kNoLevel) levelNotFound("NEW", line.number);
-      continue;
+      return;
     }
     // A transition needs the level line it belongs to.
     if (current == kNoLevel) fail(syntax);
     const int32_t lower = store.byNewNumber(line.number);
     if (lower == kNoLevel) levelNotFound("NEW", line.number);
     if (!line.strengthOk) fail(syntax);
-    common::setFaultLocation("transmerge, NEW TRANS file line " + std::to_string(line.lineNumber));
     MergeTransition transition;
     transition.lowerLevel = lower;
-    transition.strength = common::toFloat(line.strength);
-    store.levels[static_cast<std::size_t>(current)].transitions.push_back(transition);
-  }
+    transition.strength = storeChecked(line.strength, "NEW", file, index);
+    MergeLevel& level = store.levels[static_cast<std::size_t>(current)];
+    store.newTransitions[level.firstNew + level.newCount++] = transition;
+  });
   if (file.readFailed) fail("Error reading NEW TRANS file.");
 }
 
-void mergeOldTrans(LevelStore& store, const OldTransFile& file) {
+void mergeOldTrans(LevelStore& store, OldTransFile& file) {
   const char* const syntax = "Syntax error in OLD TRANS file.";
-
-  // The first transition under each level for each lower level, which is
-  // what a scan of the level's transitions in order would find.
-  std::unordered_map<uint64_t, int32_t> firstByPair;
-  std::size_t total = 0;
-  for (const MergeLevel& level : store.levels) total += level.transitions.size();
-  firstByPair.reserve(total);
-  for (std::size_t upper = 0; upper < store.levels.size(); ++upper) {
-    const auto& transitions = store.levels[upper].transitions;
-    for (std::size_t t = 0; t < transitions.size(); ++t) {
-      firstByPair.emplace(pairKey(static_cast<int32_t>(upper), transitions[t].lowerLevel), static_cast<int32_t>(t));
-    }
-  }
-
+  FirstTransition first(store);
   int32_t current = kNoLevel;
-  for (const OldLine& line : file.lines) {
+  file.lines.drain([&](std::size_t index, const OldLine& line) {
     if (line.kind == LineKind::BadNumber) fail(syntax);
     if (line.kind == LineKind::Level) {
       current = store.byOldNumber(line.number);
       if (current == kNoLevel) levelNotFound("OLD", line.number);
-      store.levels[static_cast<std::size_t>(current)].marked = line.marked;
-      continue;
+      store.levels[static_cast<std::size_t>(current)].marked = line.has(OldLine::kMarked);
+      return;
     }
     if (current == kNoLevel) fail(syntax);
     const int32_t lower = store.byOldNumber(line.number);
     if (lower == kNoLevel) levelNotFound("OLD", line.number);
 
-    auto& transitions = store.levels[static_cast<std::size_t>(current)].transitions;
-    const uint64_t key = pairKey(current, lower);
-    const auto found = firstByPair.find(key);
-    int32_t position;
-    if (found != firstByPair.end()) {
-      position = found->second;
-    } else if (line.classified) {
+    MergeLevel& level = store.levels[static_cast<std::size_t>(current)];
+    int32_t position = first.find(current, lower);
+    if (position < 0) {
+      if (!line.has(OldLine::kClassified)) return;  // neither found nor classified: dropped
       // Classified in the OLD file only: added with strength 0.
-      position = static_cast<int32_t>(transitions.size());
+      position = static_cast<int32_t>(level.transitionCount());
       MergeTransition added;
       added.lowerLevel = lower;
-      transitions.push_back(added);
-      firstByPair.emplace(key, position);
-    } else {
-      continue;  // neither found nor classified: dropped
+      level.added.push_back(added);
+      first.added(current, lower, position);
     }
     // The value is read and stored before the two numbers are read, so a
     // value beyond the float range faults even when a number is unreadable.
-    if (!line.valueOk) fail(syntax);
-    common::setFaultLocation("transmerge, OLD TRANS file line " + std::to_string(line.lineNumber));
-    MergeTransition& target = transitions[static_cast<std::size_t>(position)];
-    target.idValue1 = common::toFloat(line.idValue1);
-    if (!line.fieldsOk) fail(syntax);
+    if (!line.has(OldLine::kValueOk)) fail(syntax);
+    MergeTransition& target = store.transition(level, static_cast<std::size_t>(position));
+    target.idValue1 = storeChecked(line.idValue1, "OLD", file, index);
+    if (!line.has(OldLine::kFieldsOk)) fail(syntax);
     target.idNumber1 = line.idNumber1;
     target.idNumber2 = line.idNumber2;
-  }
+  });
   if (file.readFailed) fail("Error reading OLD TRANS file.");
 }
 
