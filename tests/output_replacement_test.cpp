@@ -118,9 +118,10 @@ TEST(TransmergeInPlace, AFailureLeavesTheInputWholeAndNoTemporaryFile) {
     EXPECT_EQ(result.exitCode, c.exitCode) << c.fault;
     EXPECT_EQ(result.files, mergeFiles()) << c.fault;
   }
-  // A merged file written out in several pieces: a later piece fails.
+  // A merged file written out in several pieces (the output goes out in
+  // blocks of some thousand lines): a later piece fails.
   std::vector<std::string> table, levels;
-  for (int n = 1; n <= 60; ++n) {
+  for (int n = 1; n <= 17000; ++n) {
     char number[8], energy[16];
     std::snprintf(number, sizeof number, "%5d", n);
     std::snprintf(energy, sizeof energy, "%12.3f", 100.0 * n);
@@ -133,7 +134,7 @@ TEST(TransmergeInPlace, AFailureLeavesTheInputWholeAndNoTemporaryFile) {
         fault, {"transmerge", {"new.dat", "old.dat", "new.dat", "table", "1"}, "", large});
     EXPECT_EQ(result.output, kStages + std::string("\n") + kCloseError) << fault;
     EXPECT_EQ(result.exitCode, 1) << fault;
-    EXPECT_EQ(result.files, large) << fault;
+    EXPECT_TRUE(result.files == large) << fault;
   }
   // The sync of the directory after the rename is not essential: the merged
   // file is in place.
