@@ -15,26 +15,10 @@ namespace {
 // {fixture run, mode, call, file}, "*" for any. A listed fault must still
 // break a rule (the test says when it no longer does: then remove it).
 const std::vector<ExpectedViolation> kExpectedViolations = {
-    // lineprep takes a read error of a listing for its end.
-    {"lineprep_yes|lineprep_no|lineprep_plain_yes|lineprep_unknown_level", "fail|failsmall", "read", "trans.lst"},
-    {"lineprep_unknown_level", "failsmall", "read", "levels.lst"},
-    // elcompare ends with exit code 0 after a read error or a failed el.cmp.
-    {"elcompare_argument|elcompare_prompt", "fail|failsmall", "open|read|write|close", "sample.el|el.cmp"},
-    // An output written over its own input loses the input on a failure.
-    {"transmerge_in_place|elcompare_in_place", "fail|failsmall", "*", "*"},
     // The test for CR bytes that picks a file's line ends takes a failed
-    // pread for "no CR" (a DOS file is then read with LF line ends) and a
-    // failed fstat for "has CR" (a Unix file is then one line); the run
-    // ends with exit code 0 on the misread data.
-    {"parsubst_two_blocks|parsubst_old_backup|parsubst_upper_case|eavshift_argument|eavshift_prompt|"
-     "bootedit_raise|bootedit_append_restart|bootedit_upper_case|elcompare_argument|elcompare_prompt",
-     "fail|failsmall", "pread", "*"},
+    // fstat for "has CR": a Unix file is then read as one long line, and the
+    // run ends with exit code 0 on the misread data.
     {"mixsurvey_unix_lines", "fail|failsmall", "fstat", "ing11"},
-    // The lookup of a name without regard to case takes a failed directory
-    // scan for "no such file": bootedit then takes CONFIG.SYS for missing
-    // and writes a one-line file over it, or renames its result to a second
-    // file config.sys; parsubst renames the new deck to ing11, not ING11.
-    {"parsubst_upper_case|bootedit_upper_case", "fail|failsmall", "opendir", "."},
 };
 
 bool halvable(const Call& call) {
