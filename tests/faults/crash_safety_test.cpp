@@ -55,8 +55,9 @@ TEST_P(KilledAtEveryCall, LosesNoFile) {
 
 std::vector<Param> allParams() {
   std::vector<Param> params;
-  for (const char* name : {"parsubst_two_blocks", "parsubst_old_backup", "eavshift_argument", "eavshift_prompt",
-                           "bootedit_raise", "bootedit_append_restart", "transmerge_in_place"}) {
+  for (const char* name : {"parsubst_two_blocks", "parsubst_old_backup", "parsubst_upper_case", "eavshift_argument",
+                           "eavshift_prompt", "bootedit_raise", "bootedit_append_restart", "bootedit_upper_case",
+                           "transmerge_in_place"}) {
     params.push_back({name, 0});
     params.push_back({name, kSmallChunk});
   }

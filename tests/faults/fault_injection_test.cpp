@@ -3,6 +3,7 @@
 // clean run did, or say so with exit code 1, and must keep the user's files.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <iostream>
 
 #include "fixture_runs.h"
@@ -79,6 +80,25 @@ INSTANTIATE_TEST_SUITE_P(Faults, EveryCall, testing::ValuesIn(allParams()),
                          [](const testing::TestParamInfo<Param>& info) {
                            return info.param.run + "_" + info.param.mode;
                          });
+
+// On a file system without hard links (FAT, for one) link() fails with
+// EPERM: the deck is then put in place by renames, with the same result.
+TEST(DeckWithoutHardLinks, IsReplacedAsWithThem) {
+  for (const char* name : {"parsubst_two_blocks", "parsubst_upper_case", "eavshift_prompt"}) {
+    SCOPED_TRACE(name);
+    const FixtureRun& run = fixtureRun(name);
+    const Outcome clean = runUnderShim(run, {}, true);
+    long link = 0;
+    for (const Call& call : clean.calls) {
+      if (call.call == "link") link = call.index;
+    }
+    ASSERT_NE(link, 0) << "no link call";
+    const Outcome faulted = runUnderShim(run, {link, "fail"}, false, {"FAULT_ERRNO=" + std::to_string(EPERM)});
+    EXPECT_EQ(faulted.output, clean.output);
+    EXPECT_EQ(faulted.exitCode, 0);
+    EXPECT_EQ(faulted.files, clean.files);
+  }
+}
 
 }  // namespace
 }  // namespace faults

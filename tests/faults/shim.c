@@ -51,6 +51,7 @@ static struct {
   char fdName[MAX_FDS][NAME_LEN];  // empty: descriptor not watched
   DIR* dirs[MAX_DIRS];              // open directory streams watched
   char dirName[MAX_DIRS][NAME_LEN];
+  int dirRead[MAX_DIRS];            // its first readdir() has been counted
 } state;
 
 // The next definition of a function (libc's, or a sanitizer's), looked up once.
@@ -225,6 +226,7 @@ static void watchDir(DIR* dir, const char* path) {
   for (int i = 0; i < MAX_DIRS; ++i) {
     if (!state.dirs[i]) {
       state.dirs[i] = dir;
+      state.dirRead[i] = 0;
       const char* base = strrchr(path, '/');
       base = base && base[1] ? base + 1 : path;
       snprintf(state.dirName[i], NAME_LEN, "%s", base);
@@ -246,12 +248,15 @@ DIR* opendir(const char* path) {
   return dir;
 }
 
-// readdir() and readdir64() differ only in the entry type.
+// readdir() and readdir64() differ only in the entry type. Only the first
+// call on a stream is counted: a failure at a later one takes the same way.
 typedef void* (*ReadEntry)(DIR*);
 
 static void* readEntry(DIR* dir, ReadEntry real) {
   const int watched = watchedDir(dir);
-  enum Mode action = watched >= 0 ? countCall("readdir", state.dirName[watched]) : kNone;
+  const int counted = watched >= 0 && !state.dirRead[watched];
+  if (counted) state.dirRead[watched] = 1;
+  enum Mode action = counted ? countCall("readdir", state.dirName[watched]) : kNone;
   if (action == kFail) {
     errno = failure(EIO);
     return NULL;
