@@ -48,8 +48,8 @@ std::string temporaryPath() { return common::resolveForWriting(temporaryName());
 // would empty that file (CONFIG.SYS itself, when linked to it).
 bool mayWriteTemporary(const struct stat& config) {
   const std::string path = temporaryPath();
-  struct stat entry;
   if (path.empty()) return false;  // its directory could not be read
+  struct stat entry;
   if (::lstat(path.c_str(), &entry) != 0) return errno == ENOENT;
   struct stat target;
   if (::stat(path.c_str(), &target) != 0 || sameFile(target, config)) return false;

@@ -79,7 +79,8 @@ DeckFiles deckFiles();
 // erased, the old deck becomes the backup and "tmp." becomes ING11, without
 // a moment in which ING11 is missing (where the file system has hard
 // links). Returns false when the new deck could not be put in place; the
-// old deck is then left as ING11 and the new one as "tmp.".
+// old deck is then left as ING11 (without hard links, when it cannot be
+// restored, as the backup) and the new one as "tmp.".
 bool replaceIng11(const DeckFiles& files);
 
 }  // namespace common::deck
