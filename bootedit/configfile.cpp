@@ -48,6 +48,7 @@ std::string temporaryPath() { return common::resolveForWriting(temporaryName());
 // would empty that file (CONFIG.SYS itself, when linked to it).
 bool mayWriteTemporary(const struct stat& config) {
   const std::string path = temporaryPath();
+  if (path.empty()) return false;  // its directory could not be read
   struct stat entry;
   if (::lstat(path.c_str(), &entry) != 0) return errno == ENOENT;
   struct stat target;
@@ -93,9 +94,12 @@ void createFile(const Request& request) {
 Outcome installLine(const Request& request) {
   // Only a file that does not exist is created; one that exists but cannot
   // be read is never replaced. CONFIG.SYS is a plain file: a directory,
-  // device or pipe in its place is not read (a pipe would never end).
+  // device or pipe in its place is not read (a pipe would never end). A
+  // directory that cannot be searched for it does not make it missing.
+  const std::string configPath = common::resolveExisting(configName());
+  if (configPath.empty()) failChange();
   struct stat configEntry;
-  if (::stat(common::resolveExisting(configName()).c_str(), &configEntry) != 0) {
+  if (::stat(configPath.c_str(), &configEntry) != 0) {
     if (errno != ENOENT) failChange();
     createFile(request);
     return Outcome::Changed;

@@ -95,22 +95,36 @@ bool syncToDisk(const std::string& path) {
   return ok;
 }
 
+// File systems without hard links (FAT, for one) refuse link() so.
+bool linksUnsupported(int err) {
+  return err == EPERM || err == ENOTSUP || err == EOPNOTSUPP || err == ENOSYS || err == EMLINK;
+}
+
+// Without hard links the deck moves by two renames: ING11 becomes the
+// backup, then "tmp." becomes ING11. If the second fails, the old deck goes
+// back to its name.
+bool replaceByRenames(const DeckFiles& files) {
+  if (::rename(files.ing11.c_str(), files.backup.c_str()) != 0) return false;
+  if (::rename(files.tmp.c_str(), files.ing11.c_str()) != 0) {
+    ::rename(files.backup.c_str(), files.ing11.c_str());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool replaceIng11(const DeckFiles& files) {
   takeIoError();
   if (!syncToDisk(files.tmp)) return false;
-  // The rename replaces an existing backup in one step, so the old backup
-  // is only lost once the current deck has taken its place.
-  if (!renameFile(files.ing11, files.backup)) {
-    takeIoError();
-    return false;
+  // The current deck gets the backup's name as a second name, and the new
+  // deck then replaces ING11 in one rename: at no moment is ING11 missing.
+  if (::unlink(files.backup.c_str()) != 0 && errno != ENOENT) return false;
+  if (::link(files.ing11.c_str(), files.backup.c_str()) != 0) {
+    return linksUnsupported(errno) && replaceByRenames(files);
   }
-  if (!renameFile(files.tmp, files.ing11)) {
-    takeIoError();
-    // Put the old deck back where it was; failing that it stays as backup.
-    renameFile(files.backup, files.ing11);
-    takeIoError();
+  if (::rename(files.tmp.c_str(), files.ing11.c_str()) != 0) {
+    ::unlink(files.backup.c_str());  // the old deck keeps its one name
     return false;
   }
   return true;

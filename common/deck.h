@@ -75,10 +75,12 @@ struct DeckFiles {
 DeckFiles deckFiles();
 
 // Puts the complete new deck in place, after both files have been closed
-// successfully: the new deck is synced to the disk, ING11 becomes the backup
-// (replacing an existing one) and "tmp." becomes ING11. Returns false when
-// the new deck could not be put in place; the old deck is then left as ING11
-// (or, when it cannot be restored, as the backup) and the new one as "tmp.".
+// successfully: the new deck is synced to the disk, an existing backup is
+// erased, the old deck becomes the backup and "tmp." becomes ING11, without
+// a moment in which ING11 is missing (where the file system has hard
+// links). Returns false when the new deck could not be put in place; the
+// old deck is then left as ING11 (without hard links, when it cannot be
+// restored, as the backup) and the new one as "tmp.".
 bool replaceIng11(const DeckFiles& files);
 
 }  // namespace common::deck

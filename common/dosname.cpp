@@ -32,34 +32,51 @@ std::string dosPath(std::string_view name) {
   return path;
 }
 
-bool isDirectory(const std::string& path) {
+// Whether `path` is a directory; `failed` is set when that cannot be told.
+bool isDirectory(const std::string& path, bool& failed) {
   struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  if (::stat(path.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
+  if (errno != ENOENT && errno != ENOTDIR && errno != ELOOP) failed = true;
+  return false;
 }
 
-// The alphabetically first entry of `dir` that matches `part` without regard
-// to case (a directory when `wantDirectory`); empty when there is none.
-std::string caseMatch(const std::string& dir, const std::string& part, bool wantDirectory) {
+// Puts into `match` the alphabetically first entry of `dir` that matches
+// `part` without regard to case (a directory when `wantDirectory`), or
+// nothing when there is none or `dir` is no directory. False when the
+// directory cannot be read.
+bool caseMatch(const std::string& dir, const std::string& part, bool wantDirectory, std::string& match) {
   DIR* handle = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (!handle) return {};
-  std::string match;
-  while (const dirent* entry = ::readdir(handle)) {
+  if (!handle) return errno == ENOENT || errno == ENOTDIR;
+  bool failed = false;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(handle);
+    if (!entry) {
+      failed = failed || errno != 0;
+      break;
+    }
     const std::string candidate = entry->d_name;
     if (::strcasecmp(candidate.c_str(), part.c_str()) != 0 || (!match.empty() && candidate >= match)) continue;
-    if (!wantDirectory || isDirectory(dir + candidate)) match = candidate;
+    if (!wantDirectory || isDirectory(dir + candidate, failed)) match = candidate;
   }
   ::closedir(handle);
-  return match;
+  return !failed;
 }
 
+enum class Lookup { Found, Missing, Failed };
+
 // The spelling of one component inside the resolved directory `dir` (empty
-// or ending in "/"); `found` becomes false when nothing matches.
-std::string matchComponent(const std::string& dir, const std::string& part, bool wantDirectory, bool& found) {
+// or ending in "/"): the part itself when it exists as spelled or matches
+// nothing, else the case-insensitive match.
+Lookup matchComponent(const std::string& dir, const std::string& part, bool wantDirectory, std::string& spelling) {
+  spelling = part;
   struct stat info;
-  if (part.empty() || part == "." || part == ".." || ::lstat((dir + part).c_str(), &info) == 0) return part;
-  const std::string match = caseMatch(dir, part, wantDirectory);
-  found = !match.empty();
-  return found ? match : part;
+  if (part.empty() || part == "." || part == ".." || ::lstat((dir + part).c_str(), &info) == 0) return Lookup::Found;
+  std::string match;
+  if (!caseMatch(dir, part, wantDirectory, match)) return Lookup::Failed;
+  if (match.empty()) return Lookup::Missing;
+  spelling = match;
+  return Lookup::Found;
 }
 
 }  // namespace
@@ -82,7 +99,17 @@ std::string resolveExisting(std::string_view path) {
     const std::size_t slash = name.find('/', start);
     const bool last = slash == std::string::npos;
     const std::string part = name.substr(start, last ? std::string::npos : slash - start);
-    resolved += found ? matchComponent(resolved, part, !last, found) : part;
+    std::string spelling = part;
+    if (found) {
+      const Lookup lookup = matchComponent(resolved, part, !last, spelling);
+      if (lookup == Lookup::Failed) {
+        // Not knowing whether the file exists is no "no such file".
+        setIoError(kIoDiskRead);
+        return {};
+      }
+      found = lookup == Lookup::Found;
+    }
+    resolved += spelling;
     if (last) return resolved;
     resolved += '/';
     start = slash + 1;
@@ -92,8 +119,8 @@ std::string resolveExisting(std::string_view path) {
 bool eraseFile(std::string_view path) {
   if (ioErrorPending()) return false;
   const std::string name = resolveExisting(path);
-  if (::unlink(name.c_str()) != 0) {
-    setIoError(ioCodeFromErrno(errno));
+  if (name.empty() || ::unlink(name.c_str()) != 0) {
+    setIoError(name.empty() ? kIoFileNotFound : ioCodeFromErrno(errno));
     return false;
   }
   return true;
@@ -103,8 +130,8 @@ bool renameFile(std::string_view from, std::string_view to) {
   if (ioErrorPending()) return false;
   const std::string source = resolveExisting(from);
   const std::string target = resolveForWriting(to);
-  if (::rename(source.c_str(), target.c_str()) != 0) {
-    setIoError(ioCodeFromErrno(errno));
+  if (source.empty() || target.empty() || ::rename(source.c_str(), target.c_str()) != 0) {
+    setIoError(source.empty() || target.empty() ? kIoFileNotFound : ioCodeFromErrno(errno));
     return false;
   }
   return true;

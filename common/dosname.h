@@ -28,6 +28,9 @@ std::string userPath(std::string_view name);
 // directory for the components before the last). A component that matches
 // nothing is kept as spelled, and so is the rest of the path (which will
 // then fail to open). "." and ".." are kept.
+// A directory that cannot be read during the lookup is a failure, never a
+// "no such file": the pending I/O error is set and the result is empty, so
+// that opening, creating, erasing or renaming by that name fails.
 std::string resolveExisting(std::string_view path);
 
 // The path to create or empty: an existing case-insensitive match is reused,
@@ -39,7 +42,8 @@ inline std::string resolveForWriting(std::string_view path) { return resolveExis
 bool eraseFile(std::string_view path);
 bool renameFile(std::string_view from, std::string_view to);
 
-// True when a file system entry of that name (any case) exists.
+// True when a file system entry of that name (any case) exists; false, with
+// the pending I/O error set, when the lookup failed.
 bool fileExists(std::string_view path);
 
 }  // namespace common

@@ -23,9 +23,19 @@ namespace {
 constexpr int kNameAttempts = 100;
 constexpr std::size_t kLongestBase = 200;  // room for the suffix within NAME_MAX
 
+// The status of an existing regular file. A name that cannot be examined
+// for another reason than leading nowhere might still be that of an input:
+// the pending I/O error is then set, so that the output is not created.
 bool regularFileStatus(std::string_view path, struct stat& info) {
   const std::string name = resolveExisting(userPath(path));
-  return !name.empty() && ::stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  if (name.empty()) return false;
+  if (::stat(name.c_str(), &info) != 0) {
+    if (errno != ENOENT && errno != ENOTDIR && errno != ELOOP && errno != ENAMETOOLONG) {
+      setIoError(ioCodeFromErrno(errno));
+    }
+    return false;
+  }
+  return S_ISREG(info.st_mode);
 }
 
 // The replacements under way, removed when the run ends before they are

@@ -19,7 +19,8 @@ namespace common {
 
 // True when both names (user names: backslashes separate directories;
 // resolved without regard to case, links followed) are one and the same
-// existing regular file.
+// existing regular file. When that cannot be told (a failed lookup or
+// stat), the pending I/O error is set and the result is false.
 bool sameFile(std::string_view a, std::string_view b);
 
 // Writes "Output file NAME is also an input file." (bell) and ends the run

@@ -13,18 +13,10 @@
 namespace faults {
 namespace {
 
-// Kills that lose a user's file today: {fixture run, mode, call, file}, as
-// in the fault injection test. A listed kill must still lose the file.
-const std::vector<ExpectedViolation> kExpectedLosses = {
-    // The in-place merge empties new.dat before it has read it.
-    {"transmerge_in_place", "*", "*", "*"},
-    // Between the rename of ING11 to ing11.bak and that of tmp to ING11
-    // there is no ING11 (the old deck is in ing11.bak, the new one in tmp).
-    {"parsubst_two_blocks|parsubst_old_backup|eavshift_argument|eavshift_prompt", "kill", "lstat|opendir|rename",
-     "*"},
-    {"parsubst_two_blocks|parsubst_old_backup|eavshift_argument|eavshift_prompt", "killafter", "rename|lstat|opendir",
-     "ing11|tmp|."},
-};
+// Kills that lose a user's file today (none): {fixture run, mode, call,
+// file}, as in the fault injection test. A listed kill must still lose the
+// file.
+const std::vector<ExpectedViolation> kExpectedLosses = {};
 
 // Every call of the plain run, and again with reads and writes cut to a few
 // bytes, so that the kills also fall inside the files.
@@ -63,8 +55,9 @@ TEST_P(KilledAtEveryCall, LosesNoFile) {
 
 std::vector<Param> allParams() {
   std::vector<Param> params;
-  for (const char* name : {"parsubst_two_blocks", "parsubst_old_backup", "eavshift_argument", "eavshift_prompt",
-                           "bootedit_raise", "bootedit_append_restart", "transmerge_in_place"}) {
+  for (const char* name : {"parsubst_two_blocks", "parsubst_old_backup", "parsubst_upper_case", "eavshift_argument",
+                           "eavshift_prompt", "bootedit_raise", "bootedit_append_restart", "bootedit_upper_case",
+                           "transmerge_in_place"}) {
     params.push_back({name, 0});
     params.push_back({name, kSmallChunk});
   }

@@ -3,6 +3,7 @@
 // clean run did, or say so with exit code 1, and must keep the user's files.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <iostream>
 
 #include "fixture_runs.h"
@@ -15,26 +16,10 @@ namespace {
 // {fixture run, mode, call, file}, "*" for any. A listed fault must still
 // break a rule (the test says when it no longer does: then remove it).
 const std::vector<ExpectedViolation> kExpectedViolations = {
-    // lineprep takes a read error of a listing for its end.
-    {"lineprep_yes|lineprep_no|lineprep_plain_yes|lineprep_unknown_level", "fail|failsmall", "read", "trans.lst"},
-    {"lineprep_unknown_level", "failsmall", "read", "levels.lst"},
-    // elcompare ends with exit code 0 after a read error or a failed el.cmp.
-    {"elcompare_argument|elcompare_prompt", "fail|failsmall", "open|read|write|close", "sample.el|el.cmp"},
-    // An output written over its own input loses the input on a failure.
-    {"transmerge_in_place|elcompare_in_place", "fail|failsmall", "*", "*"},
     // The test for CR bytes that picks a file's line ends takes a failed
-    // pread for "no CR" (a DOS file is then read with LF line ends) and a
-    // failed fstat for "has CR" (a Unix file is then one line); the run
-    // ends with exit code 0 on the misread data.
-    {"parsubst_two_blocks|parsubst_old_backup|parsubst_upper_case|eavshift_argument|eavshift_prompt|"
-     "bootedit_raise|bootedit_append_restart|bootedit_upper_case|elcompare_argument|elcompare_prompt",
-     "fail|failsmall", "pread", "*"},
+    // fstat for "has CR": a Unix file is then read as one long line, and the
+    // run ends with exit code 0 on the misread data.
     {"mixsurvey_unix_lines", "fail|failsmall", "fstat", "ing11"},
-    // The lookup of a name without regard to case takes a failed directory
-    // scan for "no such file": bootedit then takes CONFIG.SYS for missing
-    // and writes a one-line file over it, or renames its result to a second
-    // file config.sys; parsubst renames the new deck to ing11, not ING11.
-    {"parsubst_upper_case|bootedit_upper_case", "fail|failsmall", "opendir", "."},
 };
 
 bool halvable(const Call& call) {
@@ -95,6 +80,25 @@ INSTANTIATE_TEST_SUITE_P(Faults, EveryCall, testing::ValuesIn(allParams()),
                          [](const testing::TestParamInfo<Param>& info) {
                            return info.param.run + "_" + info.param.mode;
                          });
+
+// On a file system without hard links (FAT, for one) link() fails with
+// EPERM: the deck is then put in place by renames, with the same result.
+TEST(DeckWithoutHardLinks, IsReplacedAsWithThem) {
+  for (const char* name : {"parsubst_two_blocks", "parsubst_upper_case", "eavshift_prompt"}) {
+    SCOPED_TRACE(name);
+    const FixtureRun& run = fixtureRun(name);
+    const Outcome clean = runUnderShim(run, {}, true);
+    long link = 0;
+    for (const Call& call : clean.calls) {
+      if (call.call == "link") link = call.index;
+    }
+    ASSERT_NE(link, 0) << "no link call";
+    const Outcome faulted = runUnderShim(run, {link, "fail"}, false, {"FAULT_ERRNO=" + std::to_string(EPERM)});
+    EXPECT_EQ(faulted.output, clean.output);
+    EXPECT_EQ(faulted.exitCode, 0);
+    EXPECT_EQ(faulted.files, clean.files);
+  }
+}
 
 }  // namespace
 }  // namespace faults

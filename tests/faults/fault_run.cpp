@@ -150,10 +150,18 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
   return count;
 }
 
-// A failed open that brought a name prompt back: the dialogue then goes on
-// with the next answers, whatever they name.
+// The calls that find, open or create a file by the name given.
+bool opensByName(const Call& call) {
+  for (const char* kind : {"open", "fstat", "stat", "lstat", "opendir", "readdir"}) {
+    if (call.call == kind) return true;
+  }
+  return false;
+}
+
+// A failed open (or a failed lookup of the name) that brought a name prompt
+// back: the dialogue then goes on with the next answers, whatever they name.
 bool reopensDialogue(const FixtureRun& run, const Outcome& clean, const Outcome& faulted, const Call& call) {
-  if (call.call != "open" && call.call != "fstat") return false;
+  if (!opensByName(call)) return false;
   for (const std::string& prompt : run.namePrompts) {
     if (occurrences(faulted.output, prompt) > occurrences(clean.output, prompt)) return true;
   }
@@ -247,6 +255,8 @@ std::vector<std::string> brokenRules(const FixtureRun& run, const Outcome& clean
   if (faulted.signal != 0) broken.push_back("killed by signal " + std::to_string(faulted.signal));
   if (!faulted.errors.empty()) broken.push_back("standard error: " + shown(faulted.errors));
   const bool sameConsole = faulted.output == clean.output;
+  // A name prompt that came back takes the next answers, which may name any
+  // file (an input, too) as an output: only the replaced files are checked.
   if (reopensDialogue(run, clean, faulted, call)) {
     for (const std::string& lost : lostFiles(run, clean, faulted)) broken.push_back(lost);
     return broken;

@@ -63,7 +63,9 @@ Outcome runUnderShim(const FixtureRun& run, const Fault& fault, bool trace = fal
 //   an input the clean run leaves alone is unchanged; a file the clean run
 //   replaces holds its old or its new content, whole, and its old content
 //   stays findable (the file itself or its backup). A temporary file that
-//   survives a failed delete is accepted.
+//   survives a failed delete is accepted. A failed lookup or open that
+//   brings a name prompt back is how the program answers it: then only the
+//   replaced files are checked.
 std::vector<std::string> brokenRules(const FixtureRun& run, const Outcome& clean, const Outcome& faulted,
                                      const Call& call);
 

@@ -16,6 +16,7 @@
 //                bytes (so that a small file takes many calls)
 //   FAULT_DIR    the scratch directory (default: the working directory at
 //                start-up)
+//   FAULT_ERRNO  when set, the errno of a failing call (EPERM = 1, ...)
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <dlfcn.h>
@@ -34,6 +35,7 @@
 enum Mode { kNone, kFail, kHalf, kKill, kKillAfter };
 
 #define MAX_FDS 4096
+#define MAX_DIRS 64
 #define NAME_LEN 96
 
 static struct {
@@ -41,11 +43,15 @@ static struct {
   long counter;
   long target;
   size_t chunk;
+  int failErrno;  // 0: each call's own
   enum Mode mode;
   int traceFd;
   char dir[4096];
   size_t dirLen;
   char fdName[MAX_FDS][NAME_LEN];  // empty: descriptor not watched
+  DIR* dirs[MAX_DIRS];              // open directory streams watched
+  char dirName[MAX_DIRS][NAME_LEN];
+  int dirRead[MAX_DIRS];            // its first readdir() has been counted
 } state;
 
 // The next definition of a function (libc's, or a sanitizer's), looked up once.
@@ -74,6 +80,8 @@ static void setUp(void) {
   state.target = at ? atol(at) : 0;
   const char* chunk = getenv("FAULT_CHUNK");
   state.chunk = chunk ? (size_t)atol(chunk) : 0;
+  const char* failErrno = getenv("FAULT_ERRNO");
+  state.failErrno = failErrno ? atoi(failErrno) : 0;
   const char* mode = getenv("FAULT_MODE");
   state.mode = kNone;
   if (mode && strcmp(mode, "fail") == 0) state.mode = kFail;
@@ -137,6 +145,9 @@ static enum Mode countCall(const char* call, const char* name) {
   return state.mode;
 }
 
+// The errno of a failing call: FAULT_ERRNO, else the call's own.
+static int failure(int own) { return state.failErrno ? state.failErrno : own; }
+
 static void killIfAfter(enum Mode mode) {
   if (mode == kKillAfter) syscall(SYS_kill, getpid(), SIGKILL);
 }
@@ -153,7 +164,7 @@ static int openFile(const char* call, int dirfd, const char* path, int flags, mo
   const int watched = path && (dirfd == AT_FDCWD || path[0] == '/') && inScratch(path);
   enum Mode action = watched ? countCall(call, path) : kNone;
   if (action == kFail) {
-    errno = (flags & (O_CREAT | O_WRONLY | O_RDWR)) ? EACCES : EIO;
+    errno = failure((flags & (O_CREAT | O_WRONLY | O_RDWR)) ? EACCES : EIO);
     return -1;
   }
   const int fd = (int)syscall(SYS_openat, dirfd, path, flags, mode);
@@ -204,16 +215,64 @@ int openat64(int dirfd, const char* path, int flags, ...) {
 int creat(const char* path, mode_t mode) { return openFile("open", AT_FDCWD, path, O_WRONLY | O_CREAT | O_TRUNC, mode); }
 int creat64(const char* path, mode_t mode) { return creat(path, mode); }
 
+static int watchedDir(DIR* dir) {
+  for (int i = 0; i < MAX_DIRS; ++i) {
+    if (dir && state.dirs[i] == dir) return i;
+  }
+  return -1;
+}
+
+static void watchDir(DIR* dir, const char* path) {
+  for (int i = 0; i < MAX_DIRS; ++i) {
+    if (!state.dirs[i]) {
+      state.dirs[i] = dir;
+      state.dirRead[i] = 0;
+      const char* base = strrchr(path, '/');
+      base = base && base[1] ? base + 1 : path;
+      snprintf(state.dirName[i], NAME_LEN, "%s", base);
+      return;
+    }
+  }
+}
+
 DIR* opendir(const char* path) {
   const int watched = inScratch(path);
   enum Mode action = watched ? countCall("opendir", path) : kNone;
   if (action == kFail) {
-    errno = EIO;
+    errno = failure(EIO);
     return NULL;
   }
   DIR* dir = REAL(opendir)(path);
+  if (dir && watched) watchDir(dir, path);
   killIfAfter(action);
   return dir;
+}
+
+// readdir() and readdir64() differ only in the entry type. Only the first
+// call on a stream is counted: a failure at a later one takes the same way.
+typedef void* (*ReadEntry)(DIR*);
+
+static void* readEntry(DIR* dir, ReadEntry real) {
+  const int watched = watchedDir(dir);
+  const int counted = watched >= 0 && !state.dirRead[watched];
+  if (counted) state.dirRead[watched] = 1;
+  enum Mode action = counted ? countCall("readdir", state.dirName[watched]) : kNone;
+  if (action == kFail) {
+    errno = failure(EIO);
+    return NULL;
+  }
+  void* entry = real(dir);
+  killIfAfter(action);
+  return entry;
+}
+
+struct dirent* readdir(DIR* dir) { return readEntry(dir, (ReadEntry)REAL(readdir)); }
+struct dirent64* readdir64(DIR* dir) { return readEntry(dir, (ReadEntry)REAL(readdir64)); }
+
+int closedir(DIR* dir) {
+  const int watched = watchedDir(dir);
+  if (watched >= 0) state.dirs[watched] = NULL;
+  return REAL(closedir)(dir);
 }
 
 // ---- reading and writing ----
@@ -221,7 +280,7 @@ DIR* opendir(const char* path) {
 static ssize_t readFd(const char* call, int fd, void* buffer, size_t count, off_t offset, int positioned) {
   enum Mode action = watchedFd(fd) ? countCall(call, state.fdName[fd]) : kNone;
   if (action == kFail) {
-    errno = EIO;
+    errno = failure(EIO);
     return -1;
   }
   if (watchedFd(fd)) count = moved(count, action);
@@ -241,7 +300,7 @@ ssize_t pread64(int fd, void* buffer, size_t count, off_t offset) { return readF
 static ssize_t writeFd(const char* call, int fd, const void* buffer, size_t count, off_t offset, int positioned) {
   enum Mode action = watchedFd(fd) ? countCall(call, state.fdName[fd]) : kNone;
   if (action == kFail) {
-    errno = ENOSPC;
+    errno = failure(ENOSPC);
     return -1;
   }
   if (watchedFd(fd)) count = moved(count, action);
@@ -266,7 +325,7 @@ int close(int fd) {
   const int result = REAL(close)(fd);
   killIfAfter(action);
   if (action == kFail) {
-    errno = EIO;  // Linux frees the descriptor even when close reports an error
+    errno = failure(EIO);  // Linux frees the descriptor even when close reports an error
     return -1;
   }
   return result;
@@ -275,7 +334,7 @@ int close(int fd) {
 static int syncFd(const char* call, int fd, int (*real)(int)) {
   enum Mode action = watchedFd(fd) ? countCall(call, state.fdName[fd]) : kNone;
   if (action == kFail) {
-    errno = EIO;
+    errno = failure(EIO);
     return -1;
   }
   const int result = real(fd);
@@ -289,7 +348,7 @@ int fdatasync(int fd) { return syncFd("fdatasync", fd, REAL(fdatasync)); }
 int fstat(int fd, struct stat* info) {
   enum Mode action = watchedFd(fd) ? countCall("fstat", state.fdName[fd]) : kNone;
   if (action == kFail) {
-    errno = EIO;
+    errno = failure(EIO);
     return -1;
   }
   const int result = REAL(fstat)(fd, info);
@@ -307,7 +366,7 @@ static enum Mode pathCall(const char* call, const char* path) {
   do {                                                 \
     enum Mode action = pathCall(call, path);           \
     if (action == kFail) {                             \
-      errno = failErrno;                               \
+      errno = failure(failErrno);                      \
       return -1;                                       \
     }                                                  \
     const int result = (expression);                   \
