@@ -15,8 +15,6 @@
 namespace harness {
 namespace fs = std::filesystem;
 
-namespace {
-
 std::string readWhole(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
@@ -30,11 +28,13 @@ void writeWhole(const fs::path& path, const std::string& contents) {
   if (!out) throw std::runtime_error("cannot write fixture " + path.string());
 }
 
-fs::path makeTempDir() {
-  std::string pattern = (fs::temp_directory_path() / "rcgtest-XXXXXX").string();
+fs::path makeTempDir(const std::string& prefix) {
+  std::string pattern = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
   return pattern;
 }
+
+namespace {
 
 Files listDirectory(const fs::path& dir) {
   Files files;
@@ -100,7 +100,7 @@ std::string crlf(std::string_view text) {
 }
 
 Result run(const Run& spec) {
-  const fs::path base = makeTempDir();
+  const fs::path base = makeTempDir("rcgtest");
   const fs::path dir = base / "work";
   fs::create_directory(dir);
   for (const auto& [name, contents] : spec.files) writeWhole(dir / name, contents);

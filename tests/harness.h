@@ -39,6 +39,12 @@ Result run(const Run& spec);
 // plain line ends in the tests and compared with CR LF.
 std::string crlf(std::string_view text);
 
+// Whole files as bytes, and a fresh scratch directory named PREFIX-XXXXXX
+// in the temporary directory.
+std::string readWhole(const std::filesystem::path& path);
+void writeWhole(const std::filesystem::path& path, const std::string& contents);
+std::filesystem::path makeTempDir(const std::string& prefix);
+
 // Path of a built program.
 std::string programPath(const std::string& program);
 

@@ -29,22 +29,9 @@ const char* const kCloseError = "Error closing TRANS output file.\a\n";
 std::string refusal(const std::string& name) { return "Output file " + name + " is also an input file.\a\n"; }
 
 // ---- transmerge ----
-// Two levels; the OLD file classifies the transition 2 -> 1 and marks
-// level 1, so the merged file differs from both inputs.
-const std::string kTable = lines({
-    tableLine(side("    1", "       0.000", " 0.5", "3d4s2 a2D  "), side("    1", "       0.000", " 0.5", "3d4s2 a2D  ")),
-    tableLine(side("    2", "    1500.250", " 1.5", "3d4s2 a2D  "), side("    2", "    1510.000", " 1.5", "3d4s2 a2D  ")),
-});
-const std::string kNew = lines({
-    "$    1    J= 0.5  3d4s2 a2D          0.000   ",
-    "$    2    J= 1.5  3d4s2 a2D       1500.250   ",
-    "+    1    25       0.000          0.000     0        .000       .000     0   ",
-});
-const std::string kOld = lines({
-    "$    1    J= 0.5  3d4s2 a2D          0.000 * ",
-    "$    2    J= 1.5  3d4s2 a2D       1510.000 ",
-    "+    1    25       0.000 *        0.000    17      12.500       .000     4   ",
-});
+const std::string& kTable = tablelines::kSmallTable;
+const std::string& kNew = tablelines::kSmallNew;
+const std::string& kOld = tablelines::kSmallOld;
 const std::string kMerged = lines({
     "$    1    J= 0.5  3d4s2 a2D          0.000 * ",
     "$    2    J= 1.5  3d4s2 a2D       1500.250   ",

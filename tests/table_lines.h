@@ -34,4 +34,21 @@ inline std::string lines(const std::vector<std::string>& items) {
   return harness::crlf(text);
 }
 
+// A small merge: two levels; the OLD file classifies the transition 2 -> 1
+// and marks level 1, so the merged file differs from both inputs.
+inline const std::string kSmallTable = lines({
+    tableLine(side("    1", "       0.000", " 0.5", "3d4s2 a2D  "), side("    1", "       0.000", " 0.5", "3d4s2 a2D  ")),
+    tableLine(side("    2", "    1500.250", " 1.5", "3d4s2 a2D  "), side("    2", "    1510.000", " 1.5", "3d4s2 a2D  ")),
+});
+inline const std::string kSmallNew = lines({
+    "$    1    J= 0.5  3d4s2 a2D          0.000   ",
+    "$    2    J= 1.5  3d4s2 a2D       1500.250   ",
+    "+    1    25       0.000          0.000     0        .000       .000     0   ",
+});
+inline const std::string kSmallOld = lines({
+    "$    1    J= 0.5  3d4s2 a2D          0.000 * ",
+    "$    2    J= 1.5  3d4s2 a2D       1510.000 ",
+    "+    1    25       0.000 *        0.000    17      12.500       .000     4   ",
+});
+
 }  // namespace tablelines

@@ -144,21 +144,9 @@ using tablelines::lines;
 using tablelines::side;
 using tablelines::tableLine;
 
-const std::string kZeroClass = "     0        .000       .000     0   ";
-const std::string kTable = lines({
-    tableLine(side("    1", "       0.000", " 0.5", "3d4s2 a2D  "), side("    1", "       0.000", " 0.5", "3d4s2 a2D  ")),
-    tableLine(side("    2", "    1500.250", " 1.5", "3d4s2 a2D  "), side("    2", "    1510.000", " 1.5", "3d4s2 a2D  ")),
-});
-const std::string kNew = lines({
-    "$    1    J= 0.5  3d4s2 a2D          0.000   ",
-    "$    2    J= 1.5  3d4s2 a2D       1500.250   ",
-    "+    1    25       0.000          0.000" + kZeroClass,
-});
-const std::string kOld = lines({
-    "$    1    J= 0.5  3d4s2 a2D          0.000 * ",
-    "$    2    J= 1.5  3d4s2 a2D       1510.000 ",
-    "+    1    25       0.000 *        0.000    17      12.500       .000     4   ",
-});
+const std::string& kTable = tablelines::kSmallTable;
+const std::string& kNew = tablelines::kSmallNew;
+const std::string& kOld = tablelines::kSmallOld;
 
 TEST(UserPaths, TransmergeArgumentsAndAnswersWithBackslashes) {
   const auto plain = harness::run(

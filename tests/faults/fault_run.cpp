@@ -26,18 +26,8 @@ const std::vector<std::string> kSanitizerOptions = {
 
 namespace {
 
-std::string readWhole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void writeWhole(const fs::path& path, const std::string& contents) {
-  std::ofstream out(path, std::ios::binary);
-  out << contents;
-  if (!out) throw std::runtime_error("cannot write " + path.string());
-}
+using harness::readWhole;
+using harness::writeWhole;
 
 Files listDirectory(const fs::path& dir) {
   Files files;
@@ -188,9 +178,7 @@ std::string shown(const std::string& text) {
 // child's environment from the directory and the trace file's path.
 template <typename Environment>
 Outcome runInScratch(const FixtureRun& run, bool trace, Environment environmentFor) {
-  std::string pattern = (fs::temp_directory_path() / "rcgfault-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  const fs::path base = pattern;
+  const fs::path base = harness::makeTempDir("rcgfault");
   const fs::path dir = base / "work";
   fs::create_directory(dir);
   for (const auto& [name, contents] : run.files) writeWhole(dir / name, contents);
