@@ -32,6 +32,11 @@ std::string formatFixed(long double value, int width, int decimals, RealClass cl
 // Scientific form whose digit count follows from `width`, padded to `width`.
 std::string formatScientific(long double value, int width, RealClass cls);
 
+// The same texts appended to `out`, without a temporary string.
+void appendInteger(std::string& out, long long value, int width);
+void appendFixed(std::string& out, long double value, int width, int decimals, RealClass cls);
+void appendScientific(std::string& out, long double value, int width, RealClass cls);
+
 // Result of a conversion: errorPos 0 means success; otherwise the value is 0
 // and errorPos is the 1-based index of the first unusable character, or
 // length + 1 when the text ended too early.
