@@ -1,5 +1,6 @@
 #include "common/numbers.h"
 
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -155,12 +156,17 @@ Binary binaryOf(long double magnitude) {
 
 // floor(|value| * 10^k) and whether the rounding half to even goes up;
 // false when the product leaves 128 bits.
+constexpr auto kPowersOfFive = [] {
+  std::array<uint64_t, 28> powers{};
+  powers[0] = 1;
+  for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 5;
+  return powers;
+}();
+
 bool scaledByPowerOfTen(const Binary& b, int k, uint64_t& whole, bool& roundUp) {
   if (k < 0 || k > 27) return false;
   Uint128 product = b.mantissa;
-  uint64_t five = 1;
-  for (int i = 0; i < k; ++i) five *= 5;
-  product *= five;
+  product *= kPowersOfFive[static_cast<std::size_t>(k)];
   const int t = b.shift + k;  // X = product * 2^t
   if (t >= 0) {
     if (t >= 64 || (product >> (64 - t)) != 0) return false;
@@ -187,7 +193,9 @@ bool fastEighteenDigits(long double magnitude, uint64_t& digits, int& exponent) 
   const Binary b = binaryOf(magnitude);
   if (b.mantissa == 0) return false;
   const int log2 = 63 - __builtin_clzll(b.mantissa) + b.shift;  // floor(log2 |value|)
-  int e = static_cast<int>(std::floor(log2 * 0.30102999566398120));
+  // floor(log2 * log10(2)), exact for |log2| < 2^16 up to the one-off that
+  // the loop corrects.
+  int e = (log2 * 78913) >> 18;
   for (int attempt = 0; attempt < 3; ++attempt) {
     uint64_t whole = 0;
     bool up = false;
@@ -228,6 +236,20 @@ struct Digits {
 constexpr int digitCount(RealClass cls) { return cls == RealClass::Extended ? 18 : 12; }
 constexpr int shownLimit(RealClass cls) { return cls == RealClass::Extended ? 18 : 11; }
 
+// The 18 decimal digits of n < 10^18, two at a time.
+void writeEighteenDigits(char* out, uint64_t n) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  for (int i = 16; i >= 0; i -= 2) {
+    const auto pair = static_cast<std::size_t>(n % 100) * 2;
+    n /= 100;
+    out[i] = kPairs[pair];
+    out[i + 1] = kPairs[pair + 1];
+  }
+}
+
 // Adds one unit to the last of `digits`; returns false on a carry out of the
 // first digit.
 bool incrementDigits(char* digits, int count) {
@@ -253,7 +275,7 @@ Digits significantDigits(long double magnitude, RealClass cls) {
   uint64_t fast = 0;
   if (cls == RealClass::Extended && fastEighteenDigits(magnitude, fast, d.exponent)) {
     d.count = 18;
-    for (int i = 17; i >= 0; --i, fast /= 10) d.digits[i] = static_cast<char>('0' + fast % 10);
+    writeEighteenDigits(d.digits, fast);
     return d;
   }
   Expansion e = exactExpansion(magnitude);
@@ -621,17 +643,12 @@ int32_t checkedInteger(long double whole) {
 }  // namespace
 
 int32_t roundToInteger(long double value, RealClass cls) {
-  return checkedInteger(cls == RealClass::Extended ? std::nearbyint(value) : std::round(value));
+  // rint rounds as nearbyint does (half to even); it only may raise the
+  // inexact flag, which nothing reads, and is one instruction.
+  return checkedInteger(cls == RealClass::Extended ? std::rint(value) : std::round(value));
 }
 
 int32_t truncateToInteger(long double value) { return checkedInteger(std::trunc(value)); }
-
-float toFloat(long double value) {
-  if (std::isnan(value)) return static_cast<float>(value);
-  const float stored = static_cast<float>(value);
-  if (std::isinf(stored)) runtimeFault(205);
-  return stored;
-}
 
 double shortResult(double value) {
   if (std::isnan(value)) runtimeFault(207);

@@ -206,12 +206,13 @@ bool TextWriter::writeOut() {
   return true;
 }
 
-void TextWriter::put(std::string_view bytes) {
+void TextWriter::put(std::string_view bytes, std::string_view more) {
   if (fd_ < 0) {
     setIoError(kIoNotOpen);
     return;
   }
   buffer_.append(bytes);
+  buffer_.append(more);
   if (buffer_.size() < limit_) return;
   if (writeOut()) {
     limit_ = std::min(limit_ * 2, kLargestFlush);
@@ -227,11 +228,7 @@ void TextWriter::write(std::string_view text) {
 
 void TextWriter::writeLine(std::string_view text) {
   if (ioErrorPending()) return;
-  std::string line;
-  line.reserve(text.size() + 2);
-  line.append(text);
-  line += "\r\n";
-  put(line);
+  put(text, "\r\n");  // one piece: the buffer is written out after the line end
 }
 
 void TextWriter::flush() {

@@ -91,7 +91,7 @@ class TextWriter {
   const std::string& path() const { return path_; }
 
  private:
-  void put(std::string_view bytes);
+  void put(std::string_view bytes, std::string_view more = {});
   bool writeOut();
   int fd_ = -1;
   std::string path_;

@@ -64,12 +64,12 @@ void writeTrans(State& state, common::TextWriter& file) {
     const Level& level = state.level(id);
     const long double upperEnergy = experimentalEnergy(level);
     line = "$";
-    line += common::formatInteger(++position, 5);
+    common::appendInteger(line, ++position, 5);
     line += "    J=";
     line += formatJ(level);
     line += "  ";
     line += designation(state, level);
-    line += fixed(upperEnergy, 13, 3);
+    common::appendFixed(line, upperEnergy, 13, 3, RealClass::Extended);
     line += ' ';
     line += experimentalMark(level);
     line += ' ';
@@ -80,9 +80,9 @@ void writeTrans(State& state, common::TextWriter& file) {
       const LevelId lower = transition.lower;
       line = "+";
       line += lowerNumber[lower];
-      line += fixed(transition.strength, 6, 0);
+      common::appendFixed(line, transition.strength, 6, 0, RealClass::Extended);
       line += lowerEnergy[lower];
-      line += fixed(upperEnergy - experimentalEnergy(state.level(lower)), 13, 3);
+      common::appendFixed(line, upperEnergy - experimentalEnergy(state.level(lower)), 13, 3, RealClass::Extended);
       line += kEmptyClassification;
       file.writeLine(line);
     }

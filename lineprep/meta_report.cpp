@@ -51,8 +51,9 @@ void writeMetaReport(State& state) {
 
   state.params.reducedFile.writeLine(kReducedListHeader);
 
+  TransitionLines lines(state);
   for (TransitionId id : state.reducedTransitions) {
-    if (metastable(state.transition(id).upper)) writeTransitionLine(state, file, id);
+    if (metastable(state.transition(id).upper)) lines.write(file, id);
   }
   file.close();
   if (common::takeIoError() != 0) failWithBell("Error closing file. May be, insufficient space on disk.");
