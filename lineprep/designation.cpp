@@ -38,9 +38,13 @@ void LevelIndex::build(const State& state) {
 }
 
 LevelId LevelIndex::nearest(int slot, int twoJPlusOne, std::string_view term, float energy) const {
-  if (slot < 1 || slot > 100) return kNoLevel;
   uint64_t packed = 0;
   if (!packTerm(term, packed)) return kNoLevel;
+  return nearestPacked(slot, twoJPlusOne, packed, energy);
+}
+
+LevelId LevelIndex::nearestPacked(int slot, int twoJPlusOne, uint64_t packed, float energy) const {
+  if (slot < 1 || slot > 100) return kNoLevel;
   const SlotMap& map = bySlot_[static_cast<std::size_t>(slot)];
   const auto found = map.find(Key{twoJPlusOne, packed});
   if (found == map.end()) return kNoLevel;

@@ -24,6 +24,12 @@ class LevelIndex {
   // The candidate nearest to `energy` among the levels of the key (the first
   // in list order on equal distances), or kNoLevel.
   LevelId nearest(int slot, int twoJPlusOne, std::string_view term, float energy) const;
+  // The same with the term packed by packTerm.
+  LevelId nearestPacked(int slot, int twoJPlusOne, uint64_t term, float energy) const;
+
+  // A term of at most 5 characters as one number (its bytes and length);
+  // false for a longer one, which no level holds.
+  static bool packTerm(std::string_view term, uint64_t& packed);
 
   // Exchanges slots a and b (1..100) in configTable, in every level and here.
   void exchangeSlots(State& state, int a, int b);
@@ -41,8 +47,6 @@ class LevelIndex {
       return static_cast<std::size_t>(h * 0xBF58476D1CE4E5B9ull);
     }
   };
-  static bool packTerm(std::string_view term, uint64_t& packed);
-
   struct Candidate {
     float calcEnergy;
     LevelId id;

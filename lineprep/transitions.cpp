@@ -2,14 +2,21 @@
 
 #include <cmath>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/console.h"
 #include "common/faults.h"
+#include "common/ioerror.h"
+#include "common/lineblocks.h"
+#include "common/progress.h"
+#include "common/workers.h"
 #include "common/numbers.h"
 #include "common/sort.h"
 #include "common/text.h"
 #include "lineprep/config_section.h"
 #include "lineprep/listing_read.h"
+#include "lineprep/scanned_line.h"
 
 namespace lineprep {
 
@@ -75,25 +82,40 @@ struct ScanState {
   int64_t storedTransitionCount = 0;
 };
 
-void transitionLine(State& state, TransitionScan& scan, ScanState& s, const std::string& line) {
-  const int e = common::findText(line, "E+");
-  long double gA = 0.0L;
-  const common::RealParse gaRead = common::parseReal(columns(line, e - 5, 9), RealClass::Extended);
-  bool afterOk = true;
-  if (gaRead.ok()) {
-    gA = gaRead.value;
-    std::string after = columns(line, e + 5, 5);
-    if (!after.empty() && after[0] == ' ') after.erase(0, 1);
-    const common::RealParse afterRead = common::parseReal(after, RealClass::Extended);
-    afterOk = afterRead.ok();
-    if (afterOk) s.numberAfterGA = common::toFloat(afterRead.value);
+// The level that a transition line without "* * *" designates, from the
+// fields read beforehand. Whenever the lookup has something to report, the
+// line goes through matchDesignation, which reads it again the same way and
+// writes the report.
+LevelId otherLevel(State& state, DesignationMatcher& matcher, const ScannedLine& line) {
+  if (!line.jOk) common::failWith(std::string("Format error in transitions file.") + kBell);
+  const int twoJPlusOne = common::roundToInteger(2.0L * line.j + 1.0L, RealClass::Extended);
+  if (!line.energyOk) common::failWith(std::string("Format error in transitions file.") + kBell);
+  const float energy = common::toFloat(line.energy);
+  int slot = line.configNumber;
+  if (!matcher.starLevelInSecondGroup) slot = 101 - slot;
+  const LevelId found = matcher.index.nearestPacked(slot, twoJPlusOne, line.term, energy);
+  if (found != kNoLevel &&
+      std::fabs(static_cast<long double>(energy) - static_cast<long double>(state.level(found).calcEnergy)) <= 0.05L) {
+    return found;
   }
-  if (!gaRead.ok() || !afterOk) {
+  return matchDesignation(state, matcher, line.text);
+}
+
+void transitionLine(State& state, TransitionScan& scan, ScanState& s, const ScannedLine& line) {
+  long double gA = 0.0L;
+  bool afterOk = true;
+  if (line.gaOk) {
+    gA = line.gA;
+    afterOk = line.afterOk;
+    if (afterOk) s.numberAfterGA = common::toFloat(line.after);
+  }
+  if (!line.gaOk || !afterOk) {
     if (s.storedTransitionCount == 0) common::failWith("Transitions source file format error.");
     if (!afterOk) s.numberAfterGA = 0.0f;
   }
 
-  const LevelId secondLevel = matchDesignation(state, scan.matcher, line);
+  const LevelId secondLevel = line.is(ScannedLine::kStars) ? matchDesignation(state, scan.matcher, line.text)
+                                                           : otherLevel(state, scan.matcher, line);
   if (s.firstLevel == kNoLevel || secondLevel == kNoLevel) return;
   const float firstEnergy = state.level(s.firstLevel).calcEnergy;
   const float secondEnergy = state.level(secondLevel).calcEnergy;
@@ -117,9 +139,9 @@ void transitionLine(State& state, TransitionScan& scan, ScanState& s, const std:
   }
 }
 
-void lifetimeLine(State& state, const ScanState& s, const std::string& line) {
+void lifetimeLine(State& state, const ScanState& s, std::string_view line) {
   const int at = common::findText(line, "SUMFI");
-  const common::RealParse read = common::parseReal(columns(line, at + 43, 9), RealClass::Extended);
+  const common::RealParse read = common::parseReal(common::columnsView(line, at + 43, 9), RealClass::Extended);
   if (!read.ok()) common::failWith(std::string("Source file format error.") + kBell);
   const long double value = read.value;
   if (s.firstLevel != kNoLevel) {
@@ -132,29 +154,86 @@ void lifetimeLine(State& state, const ScanState& s, const std::string& line) {
   if (value < state.minLifetime) state.minLifetime = common::toFloat(value);
 }
 
+// The lines in file order, the configuration table section included: an
+// "ENERGIES IN UNITS" line starts it, the lines up to the first one holding
+// "---" are passed over, each "---" line is a row, and the first line after
+// the rows is taken as an ordinary line (it starts no new section).
+class LineSequence {
+ public:
+  LineSequence(State& state, TransitionScan& scan) : state_(state), scan_(scan) {}
+
+  void take(const ScannedLine& line) {
+    if (section_ == Section::Seeking) {
+      if (!line.is(ScannedLine::kDashes)) return;
+      section_ = Section::Rows;
+      row_ = 0;
+    }
+    if (section_ == Section::Rows) {
+      if (line.is(ScannedLine::kDashes)) return placeTableRow(state_, scan_.matcher.index, line.text, ++row_);
+      section_ = Section::None;
+    } else if (line.is(ScannedLine::kEnergiesInUnits)) {
+      section_ = Section::Seeking;
+      return take(line);
+    }
+    ordinary(line);
+  }
+
+ private:
+  enum class Section { None, Seeking, Rows };
+
+  void ordinary(const ScannedLine& line) {
+    if (!s_.inTable) {
+      if (line.is(ScannedLine::kLambda)) s_.inTable = true;
+      return;
+    }
+    if (line.is(ScannedLine::kStars)) s_.firstLevel = matchDesignation(state_, scan_.matcher, line.text);
+    if (line.is(ScannedLine::kTransition)) transitionLine(state_, scan_, s_, line);
+    if (line.is(ScannedLine::kSumfi)) lifetimeLine(state_, s_, line.text);
+  }
+
+  State& state_;
+  TransitionScan& scan_;
+  ScanState s_;
+  Section section_ = Section::None;
+  int row_ = 0;
+};
+
+// Lines examined by each task of a block.
+constexpr std::size_t kLinesPerTask = 4096;
+
 }  // namespace
 
 void analyseTransitions(State& state, TransitionScan& scan) {
   common::setFaultLocation("lineprep, analysis of the transitions file");
   scan.matcher.index.build(state);
   common::TextReader& file = state.params.transitionsFile;
-  ScanState s;
-  std::string line;
-  while (!file.atEnd()) {
-    readListingLine(file, line, kTransitionsReadError);
-    handleConfigSection(state, scan.matcher.index, file, line);
-    if (!s.inTable) {
-      if (containsText(line, "LAMBDA")) s.inTable = true;
-      continue;
+  common::LineBlocks blocks(file, common::tunedSize("LINEPREP_CHUNK", common::LineBlocks::kDefaultBlock));
+  common::WorkerPool pool(common::defaultThreadCount());
+  LineSequence sequence(state, scan);
+  std::vector<std::string_view> lines;
+  std::vector<ScannedLine> scanned;
+  common::progressBegin("Analyzing", file.size());
+  // A failed write to lineprep.err leaves its error pending, which ends the
+  // reading of the listing after that line, as it ends every read.
+  bool stoppedByError = common::ioErrorPending();
+  while (!stoppedByError && blocks.next(lines)) {
+    scanned.resize(lines.size());
+    const std::size_t tasks = (lines.size() + kLinesPerTask - 1) / kLinesPerTask;
+    pool.run(tasks, [&](std::size_t task) {
+      const std::size_t end = std::min(lines.size(), (task + 1) * kLinesPerTask);
+      for (std::size_t i = task * kLinesPerTask; i < end; ++i) scanned[i] = scanLine(lines[i]);
+    });
+    for (const ScannedLine& line : scanned) {
+      sequence.take(line);
+      if (common::ioErrorPending()) {
+        stoppedByError = true;
+        break;
+      }
     }
-    if (containsText(line, "* * *")) s.firstLevel = matchDesignation(state, scan.matcher, line);
-    if (containsText(line, "E+") && !containsText(line, "SUMF") && !containsText(line, "GAMIN") &&
-        !containsText(line, "GM*") && !containsText(line, "GA=")) {
-      transitionLine(state, scan, s, line);
-    }
-    if (containsText(line, "SUMFI")) lifetimeLine(state, s, line);
+    common::progressUpdate(blocks.position());
   }
-  checkListingRead(file, kTransitionsReadError);
+  common::progressEnd();
+  if (!stoppedByError) checkListingRead(file, kTransitionsReadError);
 }
 
 // ---- The reduction ----
