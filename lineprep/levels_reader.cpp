@@ -146,15 +146,10 @@ void readLevels(State& state, common::TextReader& file) {
 }
 
 void sortLevels(State& state) {
-  struct Key {
-    float calcEnergy;
-    LevelId id;
-  };
-  std::vector<Key> keys;
+  std::vector<float> keys;
   keys.reserve(state.levels.size());
-  for (LevelId id : state.levels) keys.push_back({state.level(id).calcEnergy, id});
-  common::mergeExchangeSort(keys, [](const Key& a, const Key& b) { return a.calcEnergy > b.calcEnergy; });
-  for (std::size_t i = 0; i < keys.size(); ++i) state.levels[i] = keys[i].id;
+  for (LevelId id : state.levels) keys.push_back(state.level(id).calcEnergy);
+  common::mergeExchangeSortDescending(keys.data(), state.levels.data(), state.levels.size());
 }
 
 }  // namespace lineprep

@@ -69,7 +69,12 @@ void writeReducedList(State& state) {
   common::setFaultLocation("lineprep, reduced line list");
   common::TextWriter& file = state.params.reducedFile;
   TransitionLines lines(state);
-  for (TransitionId id : state.reducedTransitions) lines.write(file, id);
+  const std::vector<TransitionId>& list = state.reducedTransitions;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    // The list runs by energy, the records lie in file order: fetch ahead.
+    if (i + 16 < list.size()) __builtin_prefetch(&state.transition(list[i + 16]));
+    lines.write(file, list[i]);
+  }
   file.close();
   if (common::takeIoError() != 0) {
     common::failWith(std::string("Error closing file. May be, insufficient space on disk.") + common::kBell);

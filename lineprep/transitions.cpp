@@ -1,5 +1,6 @@
 #include "lineprep/transitions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -27,44 +28,43 @@ using common::RealClass;
 
 // ---- TransitionIndex ----
 
-uint64_t TransitionIndex::hash(LevelId upper, LevelId lower) {
-  uint64_t h = (static_cast<uint64_t>(upper) << 32 | lower) * 0x9E3779B97F4A7C15ull;
-  h ^= h >> 31;
-  return h;
+std::size_t TransitionIndex::slotOf(LevelId lower, std::size_t mask) {
+  return static_cast<std::size_t>((static_cast<uint64_t>(lower) * 0x9E3779B97F4A7C15ull) >> 40) & mask;
 }
 
-TransitionId TransitionIndex::find(const State& state, LevelId upper, LevelId lower) const {
-  if (table_.empty()) return kNoTransition;
-  const std::size_t mask = table_.size() - 1;
-  for (std::size_t i = hash(upper, lower) & mask;; i = (i + 1) & mask) {
-    const TransitionId id = table_[i];
-    if (id == kNoTransition) return kNoTransition;
-    const Transition& t = state.transition(id);
-    if (t.upper == upper && t.lower == lower) return id;
+TransitionId TransitionIndex::find(const State&, LevelId upper, LevelId lower) const {
+  if (upper >= byUpper_.size()) return kNoTransition;
+  const std::vector<uint64_t>& entries = byUpper_[upper].entries;
+  if (entries.empty()) return kNoTransition;
+  const std::size_t mask = entries.size() - 1;
+  const uint64_t key = static_cast<uint64_t>(lower) + 1;
+  for (std::size_t i = slotOf(lower, mask);; i = (i + 1) & mask) {
+    const uint64_t entry = entries[i];
+    if (entry == 0) return kNoTransition;
+    if ((entry >> 32) == key) return static_cast<TransitionId>(entry);
   }
+}
+
+void TransitionIndex::place(Table& table, uint64_t entry) {
+  const std::size_t mask = table.entries.size() - 1;
+  std::size_t i = slotOf(static_cast<LevelId>((entry >> 32) - 1), mask);
+  while (table.entries[i] != 0) i = (i + 1) & mask;
+  table.entries[i] = entry;
 }
 
 void TransitionIndex::insert(const State& state, TransitionId id) {
-  if ((count_ + 1) * 2 > table_.size()) grow(state);
   const Transition& t = state.transition(id);
-  const std::size_t mask = table_.size() - 1;
-  std::size_t i = hash(t.upper, t.lower) & mask;
-  while (table_[i] != kNoTransition) i = (i + 1) & mask;
-  table_[i] = id;
-  ++count_;
-}
-
-void TransitionIndex::grow(const State& state) {
-  std::vector<TransitionId> old = std::move(table_);
-  table_.assign(old.empty() ? 1024 : old.size() * 2, kNoTransition);
-  const std::size_t mask = table_.size() - 1;
-  for (TransitionId id : old) {
-    if (id == kNoTransition) continue;
-    const Transition& t = state.transition(id);
-    std::size_t i = hash(t.upper, t.lower) & mask;
-    while (table_[i] != kNoTransition) i = (i + 1) & mask;
-    table_[i] = id;
+  if (t.upper >= byUpper_.size()) byUpper_.resize(std::max<std::size_t>(t.upper + 1, state.levelStore.size()));
+  Table& table = byUpper_[t.upper];
+  if ((table.count + 1) * 2 > table.entries.size()) {
+    std::vector<uint64_t> old = std::move(table.entries);
+    table.entries.assign(old.empty() ? 16 : old.size() * 2, 0);
+    for (uint64_t entry : old) {
+      if (entry != 0) place(table, entry);
+    }
   }
+  place(table, (static_cast<uint64_t>(t.lower) + 1) << 32 | id);
+  ++table.count;
 }
 
 TransitionId findTransition(const State& state, const TransitionScan& scan, LevelId upper, LevelId lower) {
@@ -264,20 +264,15 @@ void reduceTransitions(State& state) {
 }
 
 void sortReducedTransitions(State& state) {
-  struct Key {
-    float energyDifference;
-    TransitionId id;
-  };
-  std::vector<Key> keys;
-  keys.reserve(state.reducedTransitions.size());
-  for (TransitionId id : state.reducedTransitions) {
-    const Transition& t = state.transition(id);
+  const std::size_t n = state.reducedTransitions.size();
+  std::vector<float> keys(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Transition& t = state.transition(state.reducedTransitions[i]);
     const long double difference = static_cast<long double>(levelEnergy(state.level(t.upper))) -
                                    static_cast<long double>(levelEnergy(state.level(t.lower)));
-    keys.push_back({common::toFloat(std::fabs(difference)), id});
+    keys[i] = common::toFloat(std::fabs(difference));
   }
-  common::mergeExchangeSort(keys, [](const Key& a, const Key& b) { return a.energyDifference > b.energyDifference; });
-  for (std::size_t i = 0; i < keys.size(); ++i) state.reducedTransitions[i] = keys[i].id;
+  common::mergeExchangeSortDescending(keys.data(), state.reducedTransitions.data(), n);
 }
 
 }  // namespace lineprep
