@@ -371,7 +371,52 @@ void appendInteger(std::string& out, long long value, int width) {
   appendPadded(out, text + at, static_cast<std::size_t>(24 - at), width);
 }
 
+namespace {
+
+constexpr auto kPowersOfTen = [] {
+  std::array<uint64_t, 20> powers{};
+  powers[0] = 1;
+  for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 10;
+  return powers;
+}();
+
+// The fixed form when the 18 digits come from the integer path and between
+// 0 and 17 of them are kept: with K = d + E + 1 kept digits, the rounded
+// digits q (rounded half up on digit K + 1, a carry included) are exactly
+// |value| * 10^d, so the text is q with the point d places from the right.
+bool appendFixedByInteger(std::string& out, long double value, int width, int decimals) {
+  const long double magnitude = std::fabs(value);
+  uint64_t digits = 0;
+  int exponent = 0;
+  if (magnitude == 0 || !fastEighteenDigits(magnitude, digits, exponent) || exponent >= 36) return false;
+  const int kept = decimals + exponent + 1;
+  if (kept >= 18) return false;
+  uint64_t q = 0;
+  if (kept >= 0) {
+    const uint64_t unit = kPowersOfTen[static_cast<std::size_t>(18 - kept)];
+    q = digits / unit;
+    if (digits % unit >= unit / 2) ++q;  // the next digit is 5 or more
+  }
+  char text[48];
+  int at = 48;
+  for (int i = 0; i < decimals; ++i, q /= 10) text[--at] = static_cast<char>('0' + q % 10);
+  if (decimals > 0) text[--at] = '.';
+  do {
+    text[--at] = static_cast<char>('0' + q % 10);
+    q /= 10;
+  } while (q != 0);
+  if (std::signbit(value)) text[--at] = '-';
+  appendPadded(out, text + at, static_cast<std::size_t>(48 - at), width);
+  return true;
+}
+
+}  // namespace
+
 void appendFixed(std::string& out, long double value, int width, int decimals, RealClass cls) {
+  if (cls == RealClass::Extended && decimals >= 0 && decimals <= 18 && std::isfinite(value) &&
+      appendFixedByInteger(out, value, width, decimals)) {
+    return;
+  }
   const char* special = nullptr;
   if (nonFinite(value, special)) return appendPadded(out, special, std::strlen(special), width);
   if (decimals < 0) decimals = 0;
