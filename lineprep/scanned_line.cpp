@@ -3,6 +3,10 @@
 #include <array>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "common/numbers.h"
 #include "common/text.h"
 #include "lineprep/designation.h"
@@ -31,45 +35,68 @@ struct Found {
   std::size_t firstEPlus = 0, firstDot = 0;  // 1-based columns, 0 when absent
 };
 
+void examineAt(std::string_view line, std::size_t i, Found& f) {
+  switch (line[i]) {
+    case 'E':
+      if (startsWith(line, i, "E+")) {
+        if (!f.ePlus) f.firstEPlus = i + 1;
+        f.ePlus = true;
+      } else if (startsWith(line, i, "ENERGIES IN UNITS")) {
+        f.kinds |= ScannedLine::kEnergiesInUnits;
+      }
+      break;
+    case '*':
+      if (startsWith(line, i, "* * *")) f.kinds |= ScannedLine::kStars;
+      break;
+    case 'S':
+      if (startsWith(line, i, "SUMF")) {
+        f.excluded = true;
+        if (startsWith(line, i, "SUMFI")) f.kinds |= ScannedLine::kSumfi;
+      }
+      break;
+    case 'G':
+      if (startsWith(line, i, "GAMIN") || startsWith(line, i, "GM*") || startsWith(line, i, "GA=")) f.excluded = true;
+      break;
+    case 'L':
+      if (startsWith(line, i, "LAMBDA")) f.kinds |= ScannedLine::kLambda;
+      break;
+    case '-':
+      if (startsWith(line, i, "---")) f.kinds |= ScannedLine::kDashes;
+      break;
+    default:  // '.'
+      if (f.firstDot == 0) f.firstDot = i + 1;
+      break;
+  }
+}
+
+#ifdef __SSE2__
+// The positions in 16 bytes that hold a first byte of a searched text (the
+// dots only until the first one is known).
+unsigned candidates(const char* bytes, bool wantDot) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('E')), _mm_cmpeq_epi8(v, _mm_set1_epi8('*')));
+  hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8('S')));
+  hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8('G')));
+  hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8('L')));
+  hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8('-')));
+  if (wantDot) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8('.')));
+  return static_cast<unsigned>(_mm_movemask_epi8(hits));
+}
+#endif
+
 // One pass over the line for every text the scan looks for.
 Found findTexts(std::string_view line) {
   Found f;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const auto c = static_cast<unsigned char>(line[i]);
-    if (!kFirstBytes[c]) continue;
-    switch (c) {
-      case 'E':
-        if (startsWith(line, i, "E+")) {
-          if (!f.ePlus) f.firstEPlus = i + 1;
-          f.ePlus = true;
-        } else if (startsWith(line, i, "ENERGIES IN UNITS")) {
-          f.kinds |= ScannedLine::kEnergiesInUnits;
-        }
-        break;
-      case '*':
-        if (startsWith(line, i, "* * *")) f.kinds |= ScannedLine::kStars;
-        break;
-      case 'S':
-        if (startsWith(line, i, "SUMF")) {
-          f.excluded = true;
-          if (startsWith(line, i, "SUMFI")) f.kinds |= ScannedLine::kSumfi;
-        }
-        break;
-      case 'G':
-        if (startsWith(line, i, "GAMIN") || startsWith(line, i, "GM*") || startsWith(line, i, "GA=")) {
-          f.excluded = true;
-        }
-        break;
-      case 'L':
-        if (startsWith(line, i, "LAMBDA")) f.kinds |= ScannedLine::kLambda;
-        break;
-      case '-':
-        if (startsWith(line, i, "---")) f.kinds |= ScannedLine::kDashes;
-        break;
-      default:  // '.'
-        if (f.firstDot == 0) f.firstDot = i + 1;
-        break;
+  std::size_t i = 0;
+#ifdef __SSE2__
+  for (; i + 16 <= line.size(); i += 16) {
+    for (unsigned hits = candidates(line.data() + i, f.firstDot == 0); hits != 0; hits &= hits - 1) {
+      examineAt(line, i + static_cast<std::size_t>(__builtin_ctz(hits)), f);
     }
+  }
+#endif
+  for (; i < line.size(); ++i) {
+    if (kFirstBytes[static_cast<unsigned char>(line[i])]) examineAt(line, i, f);
   }
   if (f.ePlus && !f.excluded) f.kinds |= ScannedLine::kTransition;
   return f;
