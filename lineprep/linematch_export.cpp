@@ -8,6 +8,7 @@
 #include "common/numbers.h"
 #include "lineprep/export.h"
 #include "lineprep/level_format.h"
+#include "lineprep/ordered_lines.h"
 
 namespace lineprep {
 namespace {
@@ -58,13 +59,13 @@ void writeTrans(State& state, common::TextWriter& file) {
     lowerNumber[id] = common::formatInteger(level.number, 5);
     lowerEnergy[id] = fixed(experimentalEnergy(level), 12, 3) + ' ' + experimentalMark(level);
   }
-  long long position = 0;
-  std::string line;
-  for (LevelId id : state.levels) {
-    const Level& level = state.level(id);
+  const std::vector<LevelId>& levels = state.levels;
+  auto makeBlock = [&](std::size_t index, ItemLines& out) {
+    const Level& level = state.level(levels[index]);
     const long double upperEnergy = experimentalEnergy(level);
-    line = "$";
-    common::appendInteger(line, ++position, 5);
+    std::string& line = out.text();
+    line += '$';
+    common::appendInteger(line, static_cast<long long>(index) + 1, 5);
     line += "    J=";
     line += formatJ(level);
     line += "  ";
@@ -73,21 +74,27 @@ void writeTrans(State& state, common::TextWriter& file) {
     line += ' ';
     line += experimentalMark(level);
     line += ' ';
-    file.writeLine(line);
+    out.end();
     for (TransitionId t : level.transitions) {
       const Transition& transition = state.transition(t);
       if (!writtenToTrans(transition)) continue;
       const LevelId lower = transition.lower;
-      line = "+";
+      line += '+';
       line += lowerNumber[lower];
       common::appendFixed(line, transition.strength, 6, 0, RealClass::Extended);
       line += lowerEnergy[lower];
       common::appendFixed(line, upperEnergy - experimentalEnergy(state.level(lower)), 13, 3, RealClass::Extended);
       line += kEmptyClassification;
-      file.writeLine(line);
+      out.end();
     }
+  };
+  // One level's block, then the test for a write error.
+  auto writeBlock = [&](std::size_t, const MadeLines& made) {
+    for (std::size_t k = 0; k < made.size(); ++k) file.writeLine(made.line(k));
     if (common::takeIoError() != 0) common::failWith(kTransWriteError);
-  }
+  };
+  // A level holds up to thousands of transitions: a few levels per task.
+  writeInOrder(outputPool(), levels.size(), 16, makeBlock, writeBlock);
   closeChecked(file);
 }
 

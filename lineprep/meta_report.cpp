@@ -51,10 +51,14 @@ void writeMetaReport(State& state) {
 
   state.params.reducedFile.writeLine(kReducedListHeader);
 
-  TransitionLines lines(state);
-  for (TransitionId id : state.reducedTransitions) {
-    if (metastable(state.transition(id).upper)) lines.write(file, id);
-  }
+  const TransitionLines lines(state);
+  const std::vector<TransitionId>& list = state.reducedTransitions;
+  writeInOrder(
+      outputPool(), list.size(), 8192,
+      [&](std::size_t i, ItemLines& out) {
+        if (metastable(state.transition(list[i]).upper)) lines.make(list[i], out);
+      },
+      [&](std::size_t, const MadeLines& made) { TransitionLines::write(file, made); });
   file.close();
   if (common::takeIoError() != 0) failWithBell("Error closing file. May be, insufficient space on disk.");
 }

@@ -40,7 +40,7 @@ TransitionLines::TransitionLines(const State& state)
   }
 }
 
-void TransitionLines::write(common::TextWriter& file, TransitionId id) {
+void TransitionLines::make(TransitionId id, ItemLines& out) const {
   const Transition& t = state_.transition(id);
   if (t.strength < 0.1f) return;
   const Level& upper = state_.level(t.upper);
@@ -48,37 +48,48 @@ void TransitionLines::write(common::TextWriter& file, TransitionId id) {
   const long double upperEnergy = levelEnergy(upper);
   const long double lowerEnergy = levelEnergy(lower);
   const long double gap = std::fabs(upperEnergy - lowerEnergy);
-  if (gap == 0.0L) common::runtimeFault(200);
+  if (gap == 0.0L) return out.fault(200);
   const Parameters& p = state_.params;
-  line_ = lowerPart_[t.lower];
-  line_ += upperPart_[t.upper];
-  common::appendFixed(line_, 100000.0L / gap, 11, 3, RealClass::Extended);
-  common::appendFixed(line_, t.strength, 7, 0, RealClass::Extended);
-  line_ += ' ';
-  line_ += t.doubtful ? '?' : ' ';
-  line_ += lower.expEnergy >= 0.0f ? '*' : ' ';
-  line_ += upper.expEnergy >= 0.0f ? '*' : ' ';
-  line_ += (upper.lifetime >= p.metastableLifetime && p.metastableScaling > 1.0f) ? 'M' : ' ';
-  file.writeLine(line_);
-  if (common::takeIoError() != 0) {
-    common::failWith(std::string("File write error. May be, insufficient space on disk.") + common::kBell);
+  std::string& line = out.text();
+  line += lowerPart_[t.lower];
+  line += upperPart_[t.upper];
+  common::appendFixed(line, 100000.0L / gap, 11, 3, RealClass::Extended);
+  common::appendFixed(line, t.strength, 7, 0, RealClass::Extended);
+  line += ' ';
+  line += t.doubtful ? '?' : ' ';
+  line += lower.expEnergy >= 0.0f ? '*' : ' ';
+  line += upper.expEnergy >= 0.0f ? '*' : ' ';
+  line += (upper.lifetime >= p.metastableLifetime && p.metastableScaling > 1.0f) ? 'M' : ' ';
+  out.end();
+}
+
+void TransitionLines::write(common::TextWriter& file, const MadeLines& lines) {
+  if (lines.fault != 0) common::runtimeFault(lines.fault);
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    file.writeLine(lines.line(k));
+    if (common::takeIoError() != 0) {
+      common::failWith(std::string("File write error. May be, insufficient space on disk.") + common::kBell);
+    }
   }
 }
 
 void writeReducedList(State& state) {
   common::setFaultLocation("lineprep, reduced line list");
   common::TextWriter& file = state.params.reducedFile;
-  TransitionLines lines(state);
+  const TransitionLines lines(state);
   const std::vector<TransitionId>& list = state.reducedTransitions;
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    // The list runs by energy, the records lie in file order: fetch ahead.
-    if (i + 16 < list.size()) __builtin_prefetch(&state.transition(list[i + 16]));
-    lines.write(file, list[i]);
-  }
+  writeInOrder(
+      outputPool(), list.size(), 8192, [&](std::size_t i, ItemLines& out) { lines.make(list[i], out); },
+      [&](std::size_t, const MadeLines& made) { TransitionLines::write(file, made); });
   file.close();
   if (common::takeIoError() != 0) {
     common::failWith(std::string("Error closing file. May be, insufficient space on disk.") + common::kBell);
   }
+}
+
+common::WorkerPool& outputPool() {
+  static common::WorkerPool pool(common::defaultThreadCount());
+  return pool;
 }
 
 }  // namespace lineprep

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "lineprep/model.h"
+#include "lineprep/ordered_lines.h"
 
 namespace lineprep {
 
@@ -14,15 +15,18 @@ class TransitionLines {
  public:
   explicit TransitionLines(const State& state);
 
-  // Writes one transition line (nothing for a strength below 0.1) and tests
-  // for a write error after it ("File write error. ..." and exit code 1).
-  void write(common::TextWriter& file, TransitionId id);
+  // Makes the transition line of `id` (none for a strength below 0.1; a
+  // zero energy gap is the division fault 200). Safe on several threads.
+  void make(TransitionId id, ItemLines& out) const;
+
+  // Writes what make() made, testing for a write error after each line
+  // ("File write error. ..." and exit code 1).
+  static void write(common::TextWriter& file, const MadeLines& lines);
 
  private:
   const State& state_;
   std::vector<std::string> lowerPart_;  // energy, blank, label
   std::vector<std::string> upperPart_;  // " -", energy, blank, label
-  std::string line_;
 };
 
 // Writes every entry of reducedTransitions to the reduced line-list file and

@@ -17,6 +17,7 @@
 #include "common/text.h"
 #include "lineprep/config_section.h"
 #include "lineprep/listing_read.h"
+#include "lineprep/ordered_lines.h"
 #include "lineprep/scanned_line.h"
 
 namespace lineprep {
@@ -272,7 +273,18 @@ void sortReducedTransitions(State& state) {
                                    static_cast<long double>(levelEnergy(state.level(t.lower)));
     keys[i] = common::toFloat(std::fabs(difference));
   }
-  common::mergeExchangeSortDescending(keys.data(), state.reducedTransitions.data(), n);
+  // Long passes are split over the threads; their exchanges are disjoint.
+  common::WorkerPool& pool = outputPool();
+  const std::size_t pieces = std::min<std::size_t>(pool.threads() * 2, 32);
+  common::mergeExchangeSortDescending(keys.data(), state.reducedTransitions.data(), n,
+                                      [&](int64_t first, int64_t last, const auto& work) {
+                                        if (pieces < 2 || last - first < 65536) return work(first, last);
+                                        const int64_t span = last - first;
+                                        pool.run(pieces, [&](std::size_t k) {
+                                          work(first + span * static_cast<int64_t>(k) / static_cast<int64_t>(pieces),
+                                               first + span * static_cast<int64_t>(k + 1) / static_cast<int64_t>(pieces));
+                                        });
+                                      });
 }
 
 }  // namespace lineprep

@@ -104,9 +104,25 @@ TEST(MergeExchangeSort, DescendingFloatKeysExchangeAsThePlainSort) {
       keys.push_back(key);
       order.push_back(static_cast<uint32_t>(i));
     }
+    const std::vector<Keyed> unsortedCopy = items;
     common::mergeExchangeSort(items, [](const Keyed& a, const Keyed& b) { return a.key > b.key; });
     common::mergeExchangeSortDescending(keys.data(), order.data(), order.size());
     for (int i = 0; i < n; ++i) ASSERT_EQ(order[static_cast<std::size_t>(i)], items[static_cast<std::size_t>(i)].id) << n;
+    // Passes cut into pieces anywhere, as threads take them, in any order.
+    std::vector<float> splitKeys(keys.size());
+    std::vector<uint32_t> splitOrder(order.size());
+    for (std::size_t i = 0; i < splitOrder.size(); ++i) splitOrder[i] = static_cast<uint32_t>(i);
+    splitKeys.clear();
+    std::mt19937 pieces(static_cast<unsigned>(round));
+    for (const auto& item : unsortedCopy) splitKeys.push_back(item.key);
+    common::mergeExchangeSortDescending(splitKeys.data(), splitOrder.data(), splitOrder.size(),
+                                        [&](int64_t first, int64_t last, const auto& work) {
+                                          std::vector<int64_t> cuts{first, last};
+                                          for (int c = 0; c < 3; ++c) cuts.push_back(first + static_cast<int64_t>(pieces() % static_cast<unsigned>(last - first + 1)));
+                                          std::sort(cuts.begin(), cuts.end());
+                                          for (std::size_t c = cuts.size() - 1; c > 0; --c) work(cuts[c - 1], cuts[c]);
+                                        });
+    ASSERT_EQ(splitOrder, order) << n;
   }
 }
 
