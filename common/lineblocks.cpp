@@ -19,16 +19,19 @@ LineBlocks::LineBlocks(TextReader& file, std::size_t blockBytes, int capacity)
 
 bool LineBlocks::next(std::vector<std::string_view>& lines) {
   lines.clear();
-  block_.resize(blockBytes_);
+  turn_ ^= 1;
+  block_ = &blocks_[turn_];
+  finishedLine_ = &finished_[turn_];
+  block_->resize(blockBytes_);
   while (!done_) {
     std::size_t end = 0;
     bool atEnd = false;
     bool failed = false;
     while (end < blockBytes_) {
-      const long long got = file_.readBytes(block_.data() + end, blockBytes_ - end);
+      const long long got = file_.readBytes(block_->data() + end, blockBytes_ - end);
       if (got > 0) {
         // Nothing behind a Ctrl-Z is read: the data end there.
-        const bool ctrlZ = std::memchr(block_.data() + end, kCtrlZ, static_cast<std::size_t>(got)) != nullptr;
+        const bool ctrlZ = std::memchr(block_->data() + end, kCtrlZ, static_cast<std::size_t>(got)) != nullptr;
         end += static_cast<std::size_t>(got);
         if (ctrlZ) break;
         continue;
@@ -54,12 +57,12 @@ bool LineBlocks::next(std::vector<std::string_view>& lines) {
 // Ends the line carried over from the previous block with the bytes from
 // `from`; moves `from` past them.
 void LineBlocks::finishCarried(std::vector<std::string_view>& lines, std::size_t& from, std::size_t end, bool atEnd) {
-  const char* data = block_.data();
+  const char* data = block_->data();
   auto emit = [&] {
-    finished_.swap(carried_);
+    finishedLine_->swap(carried_);
     carried_.clear();
     carrying_ = false;
-    lines.emplace_back(finished_);
+    lines.emplace_back(*finishedLine_);
   };
   if (carriedCR_) {
     if (end > 0) {
@@ -97,7 +100,7 @@ void LineBlocks::finishCarried(std::vector<std::string_view>& lines, std::size_t
 }
 
 void LineBlocks::cutLines(std::size_t from, std::size_t end, bool atEnd, std::vector<std::string_view>& lines) {
-  const char* data = block_.data();
+  const char* data = block_->data();
   const char lineEnd = file_.unixLines() ? kLF : kCR;
   const char* z = static_cast<const char*>(std::memchr(data + from, kCtrlZ, end - from));
   const std::size_t limit = z ? static_cast<std::size_t>(z - data) : end;

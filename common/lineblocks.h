@@ -25,7 +25,8 @@ class LineBlocks {
 
   LineBlocks(TextReader& file, std::size_t blockBytes = kDefaultBlock, int capacity = kTextCapacity);
 
-  // The next lines (views valid until the next call); false, with `lines`
+  // The next lines (views valid until the call after the next one, so that
+  // one block can be examined while the next is read); false, with `lines`
   // empty, once no line remains: at the end of the data, at a Ctrl-Z, or
   // after a failed read (then file.readFailed() is true).
   bool next(std::vector<std::string_view>& lines);
@@ -39,13 +40,16 @@ class LineBlocks {
   TextReader& file_;
   std::size_t blockBytes_;
   std::size_t capacity_;
-  std::vector<char> block_;
+  std::vector<char> blocks_[2];  // used in turn
+  std::vector<char>* block_ = &blocks_[0];
   // A line that runs on past the block: its kept characters and whether
   // its CR has been seen (the next byte decides on the LF).
   std::string carried_;
   bool carrying_ = false;
   bool carriedCR_ = false;
-  std::string finished_;  // the carried line once whole
+  std::string finished_[2];  // the carried line once whole, with its block
+  std::string* finishedLine_ = &finished_[0];
+  int turn_ = 0;
   bool done_ = false;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <string_view>
 #include <vector>
 
@@ -204,34 +205,63 @@ constexpr std::size_t kLinesPerTask = 4096;
 
 }  // namespace
 
+namespace {
+
+// The lines of one block and what was found in them.
+struct ScannedBlock {
+  std::vector<std::string_view> lines;
+  std::vector<ScannedLine> scanned;
+  bool any = false;
+};
+
+void readAndExamine(common::LineBlocks& blocks, common::WorkerPool& pool, ScannedBlock& block) {
+  block.any = blocks.next(block.lines);
+  block.scanned.resize(block.lines.size());
+  const std::size_t tasks = (block.lines.size() + kLinesPerTask - 1) / kLinesPerTask;
+  pool.run(tasks, [&](std::size_t task) {
+    const std::size_t end = std::min(block.lines.size(), (task + 1) * kLinesPerTask);
+    for (std::size_t i = task * kLinesPerTask; i < end; ++i) block.scanned[i] = scanLine(block.lines[i]);
+  });
+}
+
+}  // namespace
+
 void analyseTransitions(State& state, TransitionScan& scan) {
   common::setFaultLocation("lineprep, analysis of the transitions file");
   scan.matcher.index.build(state);
   common::TextReader& file = state.params.transitionsFile;
   common::LineBlocks blocks(file, common::tunedSize("LINEPREP_CHUNK", common::LineBlocks::kDefaultBlock));
-  common::WorkerPool pool(common::defaultThreadCount());
+  // With more than one thread, the next block is read and examined while
+  // this thread takes the lines of the current one in order.
+  const unsigned threads = common::defaultThreadCount();
+  const bool ahead = threads > 1;
+  common::WorkerPool pool(ahead ? threads - 1 : 1);
   LineSequence sequence(state, scan);
-  std::vector<std::string_view> lines;
-  std::vector<ScannedLine> scanned;
+  ScannedBlock block[2];
   common::progressBegin("Analyzing", file.size());
   // A failed write to lineprep.err leaves its error pending, which ends the
   // reading of the listing after that line, as it ends every read.
   bool stoppedByError = common::ioErrorPending();
-  while (!stoppedByError && blocks.next(lines)) {
-    scanned.resize(lines.size());
-    const std::size_t tasks = (lines.size() + kLinesPerTask - 1) / kLinesPerTask;
-    pool.run(tasks, [&](std::size_t task) {
-      const std::size_t end = std::min(lines.size(), (task + 1) * kLinesPerTask);
-      for (std::size_t i = task * kLinesPerTask; i < end; ++i) scanned[i] = scanLine(lines[i]);
-    });
-    for (const ScannedLine& line : scanned) {
+  int current = 0;
+  if (!stoppedByError) readAndExamine(blocks, pool, block[current]);
+  while (!stoppedByError && block[current].any) {
+    ScannedBlock& following = block[1 - current];
+    std::thread reader;
+    if (ahead) reader = std::thread([&] { readAndExamine(blocks, pool, following); });
+    for (const ScannedLine& line : block[current].scanned) {
       sequence.take(line);
       if (common::ioErrorPending()) {
         stoppedByError = true;
         break;
       }
     }
+    if (ahead) {
+      reader.join();
+    } else if (!stoppedByError) {
+      readAndExamine(blocks, pool, following);
+    }
     common::progressUpdate(blocks.position());
+    current = 1 - current;
   }
   common::progressEnd();
   if (!stoppedByError) checkListingRead(file, kTransitionsReadError);

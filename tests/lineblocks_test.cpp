@@ -42,10 +42,15 @@ std::vector<std::string> byBlocks(const fs::path& path, std::size_t blockBytes) 
   EXPECT_TRUE(file.open(path.string()));
   common::LineBlocks blocks(file, blockBytes);
   std::vector<std::string> lines;
-  std::vector<std::string_view> block;
+  std::vector<std::string_view> block, previous;
+  std::vector<std::string> previousCopy;
   while (blocks.next(block)) {
     EXPECT_FALSE(block.empty());
+    // The lines of the block before stay valid one call longer.
+    for (std::size_t i = 0; i < previous.size(); ++i) EXPECT_EQ(previous[i], previousCopy[i]);
+    previousCopy.assign(block.begin(), block.end());
     for (std::string_view line : block) lines.emplace_back(line);
+    previous.swap(block);
   }
   EXPECT_FALSE(file.readFailed());
   return lines;
