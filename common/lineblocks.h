@@ -21,7 +21,7 @@ namespace common {
 
 class LineBlocks {
  public:
-  static constexpr std::size_t kDefaultBlock = std::size_t{8} << 20;
+  static constexpr std::size_t kDefaultBlock = std::size_t{2} << 20;
 
   LineBlocks(TextReader& file, std::size_t blockBytes = kDefaultBlock, int capacity = kTextCapacity);
 

@@ -1,5 +1,7 @@
 #include "common/workers.h"
 
+#include <sched.h>
+
 #include <cstdlib>
 
 namespace common {
@@ -74,7 +76,11 @@ std::size_t tunedSize([[maybe_unused]] const char* name, std::size_t fallback) {
 }
 
 unsigned defaultThreadCount() {
-  const unsigned available = std::thread::hardware_concurrency();
+  // The processors this process may run on (taskset narrows them), not all
+  // that the machine has.
+  unsigned available = std::thread::hardware_concurrency();
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) available = static_cast<unsigned>(CPU_COUNT(&set));
   return static_cast<unsigned>(tunedSize("LINEPREP_THREADS", available == 0 ? 1 : available));
 }
 

@@ -56,6 +56,7 @@ void writeMetaReport(State& state) {
   writeInOrder(
       outputPool(), list.size(), 8192,
       [&](std::size_t i, ItemLines& out) {
+        if (i + 16 < list.size()) __builtin_prefetch(&state.transition(list[i + 16]));
         if (metastable(state.transition(list[i]).upper)) lines.make(list[i], out);
       },
       [&](std::size_t, const MadeLines& made) { TransitionLines::write(file, made); });

@@ -79,7 +79,12 @@ void writeReducedList(State& state) {
   const TransitionLines lines(state);
   const std::vector<TransitionId>& list = state.reducedTransitions;
   writeInOrder(
-      outputPool(), list.size(), 8192, [&](std::size_t i, ItemLines& out) { lines.make(list[i], out); },
+      outputPool(), list.size(), 8192,
+      [&](std::size_t i, ItemLines& out) {
+        // The list runs by energy, the records lie in file order: fetch ahead.
+        if (i + 16 < list.size()) __builtin_prefetch(&state.transition(list[i + 16]));
+        lines.make(list[i], out);
+      },
       [&](std::size_t, const MadeLines& made) { TransitionLines::write(file, made); });
   file.close();
   if (common::takeIoError() != 0) {

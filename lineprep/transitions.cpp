@@ -230,11 +230,13 @@ void analyseTransitions(State& state, TransitionScan& scan) {
   common::setFaultLocation("lineprep, analysis of the transitions file");
   scan.matcher.index.build(state);
   common::TextReader& file = state.params.transitionsFile;
-  common::LineBlocks blocks(file, common::tunedSize("LINEPREP_CHUNK", common::LineBlocks::kDefaultBlock));
   // With more than one thread, the next block is read and examined while
-  // this thread takes the lines of the current one in order.
+  // this thread takes the lines of the current one in order. On one
+  // thread, smaller blocks keep what was found in the cache.
   const unsigned threads = common::defaultThreadCount();
   const bool ahead = threads > 1;
+  const std::size_t blockBytes = ahead ? common::LineBlocks::kDefaultBlock : common::LineBlocks::kDefaultBlock / 8;
+  common::LineBlocks blocks(file, common::tunedSize("LINEPREP_CHUNK", blockBytes));
   common::WorkerPool pool(ahead ? threads - 1 : 1);
   LineSequence sequence(state, scan);
   ScannedBlock block[2];
