@@ -126,8 +126,9 @@ void readOtherLevel(ScannedLine& s, int p) {
   char term[8];
   const std::string_view parent = columnRangeView(s.text, p + 14, p + 15);
   const std::string_view own = columnRangeView(s.text, p + 18, p + 20);
-  std::memcpy(term, parent.data(), parent.size());
-  std::memcpy(term + parent.size(), own.data(), own.size());
+  // Views of absent columns may hold no pointer: copied only when not empty.
+  if (!parent.empty()) std::memcpy(term, parent.data(), parent.size());
+  if (!own.empty()) std::memcpy(term + parent.size(), own.data(), own.size());
   LevelIndex::packTerm(std::string_view(term, parent.size() + own.size()), s.term);
 
   // J: leading blanks removed and a "0" put before a leading ".".
