@@ -88,19 +88,20 @@ struct ScanState {
 // fields read beforehand. Whenever the lookup has something to report, the
 // line goes through matchDesignation, which reads it again the same way and
 // writes the report.
-LevelId otherLevel(State& state, DesignationMatcher& matcher, const ScannedLine& line) {
+LevelId otherLevel(State& state, DesignationMatcher& matcher, const ScannedLine& line, float& calcEnergy) {
   if (!line.jOk) common::failWith(std::string("Format error in transitions file.") + kBell);
   const int twoJPlusOne = common::roundToInteger(2.0L * line.j + 1.0L, RealClass::Extended);
   if (!line.energyOk) common::failWith(std::string("Format error in transitions file.") + kBell);
   const float energy = common::toFloat(line.energy);
   int slot = line.configNumber;
   if (!matcher.starLevelInSecondGroup) slot = 101 - slot;
-  const LevelId found = matcher.index.nearestPacked(slot, twoJPlusOne, line.term, energy);
-  if (found != kNoLevel &&
-      std::fabs(static_cast<long double>(energy) - static_cast<long double>(state.level(found).calcEnergy)) <= 0.05L) {
+  const LevelId found = matcher.index.nearestPacked(slot, twoJPlusOne, line.term, energy, &calcEnergy);
+  if (found != kNoLevel && std::fabs(static_cast<long double>(energy) - static_cast<long double>(calcEnergy)) <= 0.05L) {
     return found;
   }
-  return matchDesignation(state, matcher, line.text);
+  const LevelId reported = matchDesignation(state, matcher, line.text);
+  if (reported != kNoLevel) calcEnergy = state.level(reported).calcEnergy;
+  return reported;
 }
 
 void transitionLine(State& state, TransitionScan& scan, ScanState& s, const ScannedLine& line) {
@@ -116,11 +117,16 @@ void transitionLine(State& state, TransitionScan& scan, ScanState& s, const Scan
     if (!afterOk) s.numberAfterGA = 0.0f;
   }
 
-  const LevelId secondLevel = line.is(ScannedLine::kStars) ? matchDesignation(state, scan.matcher, line.text)
-                                                           : otherLevel(state, scan.matcher, line);
+  float secondEnergy = 0.0f;
+  LevelId secondLevel = kNoLevel;
+  if (line.is(ScannedLine::kStars)) {
+    secondLevel = matchDesignation(state, scan.matcher, line.text);
+    if (secondLevel != kNoLevel) secondEnergy = state.level(secondLevel).calcEnergy;
+  } else {
+    secondLevel = otherLevel(state, scan.matcher, line, secondEnergy);
+  }
   if (s.firstLevel == kNoLevel || secondLevel == kNoLevel) return;
   const float firstEnergy = state.level(s.firstLevel).calcEnergy;
-  const float secondEnergy = state.level(secondLevel).calcEnergy;
   const uint8_t sorting = state.params.printSorting;
   if (!(firstEnergy > secondEnergy) && (sorting == 3 || sorting == 7)) return;
   const LevelId upper = firstEnergy > secondEnergy ? s.firstLevel : secondLevel;
