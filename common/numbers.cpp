@@ -380,6 +380,25 @@ constexpr auto kPowersOfTen = [] {
   return powers;
 }();
 
+// n / 10^k for 1 <= k <= 18, each case by a constant (a multiplication).
+uint64_t divideByPowerOfTen(uint64_t n, int k) {
+  switch (k) {
+#define RCG_POWER_CASE(K, P) \
+  case K:                    \
+    return n / P##ull;
+    RCG_POWER_CASE(1, 10) RCG_POWER_CASE(2, 100) RCG_POWER_CASE(3, 1000) RCG_POWER_CASE(4, 10000)
+    RCG_POWER_CASE(5, 100000) RCG_POWER_CASE(6, 1000000) RCG_POWER_CASE(7, 10000000)
+    RCG_POWER_CASE(8, 100000000) RCG_POWER_CASE(9, 1000000000) RCG_POWER_CASE(10, 10000000000)
+    RCG_POWER_CASE(11, 100000000000) RCG_POWER_CASE(12, 1000000000000) RCG_POWER_CASE(13, 10000000000000)
+    RCG_POWER_CASE(14, 100000000000000) RCG_POWER_CASE(15, 1000000000000000)
+    RCG_POWER_CASE(16, 10000000000000000) RCG_POWER_CASE(17, 100000000000000000)
+    RCG_POWER_CASE(18, 1000000000000000000)
+#undef RCG_POWER_CASE
+    default:
+      return n / kPowersOfTen[static_cast<std::size_t>(k)];
+  }
+}
+
 // The fixed form when the 18 digits come from the integer path and between
 // 0 and 17 of them are kept: with K = d + E + 1 kept digits, the rounded
 // digits q (rounded half up on digit K + 1, a carry included) are exactly
@@ -394,8 +413,8 @@ bool appendFixedByInteger(std::string& out, long double value, int width, int de
   uint64_t q = 0;
   if (kept >= 0) {
     const uint64_t unit = kPowersOfTen[static_cast<std::size_t>(18 - kept)];
-    q = digits / unit;
-    if (digits % unit >= unit / 2) ++q;  // the next digit is 5 or more
+    q = divideByPowerOfTen(digits, 18 - kept);
+    if (digits - q * unit >= unit / 2) ++q;  // the next digit is 5 or more
   }
   char text[48];
   int at = 48;
