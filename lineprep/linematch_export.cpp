@@ -6,6 +6,7 @@
 #include "common/console.h"
 #include "common/ioerror.h"
 #include "common/numbers.h"
+#include "common/progress.h"
 #include "lineprep/export.h"
 #include "lineprep/level_format.h"
 #include "lineprep/ordered_lines.h"
@@ -89,12 +90,15 @@ void writeTrans(State& state, common::TextWriter& file) {
     }
   };
   // One level's block, then the test for a write error.
-  auto writeBlock = [&](std::size_t, const MadeLines& made) {
+  auto writeBlock = [&](std::size_t index, const MadeLines& made) {
     for (std::size_t k = 0; k < made.size(); ++k) file.writeLine(made.line(k));
     if (common::takeIoError() != 0) common::failWith(kTransWriteError);
+    if (index % 64 == 0) common::progressUpdate(index);
   };
   // A level holds up to thousands of transitions: a few levels per task.
+  common::progressBegin("Writing TRANS.DAT", levels.size());
   writeInOrder(outputPool(), levels.size(), 16, makeBlock, writeBlock);
+  common::progressEnd();
   closeChecked(file);
 }
 
