@@ -1,9 +1,8 @@
 // A small pool of threads for the parts of one job.
 //
 // The calling thread takes part, so a pool of one thread runs everything in
-// the caller. Tasks must not allocate on the heap or report anything: they
-// fill slots that the caller prepared, and the caller acts on the results in
-// order.
+// the caller. Tasks report nothing and change no shared state: they fill
+// slots of their own, and the caller acts on the results in order.
 #pragma once
 
 #include <condition_variable>
