@@ -258,6 +258,37 @@ void TextWriter::writeLine(std::string_view text) {
   put(text, "\r\n");  // one piece: the buffer is written out after the line end
 }
 
+std::size_t TextWriter::writeLines(const char* data, std::size_t start, const uint32_t* ends, std::size_t count) {
+  std::size_t i = 0;
+  std::size_t begin = start;
+  while (i < count) {
+    if (ioErrorPending()) return i;
+    if (fd_ < 0) {
+      setIoError(kIoNotOpen);
+      return i;
+    }
+    // The lines up to the one that fills the buffer go in at once; the
+    // buffer is written out after that line, as writeLine does.
+    const std::size_t room = limit_ > buffer_.size() ? limit_ - buffer_.size() : 0;
+    std::size_t j = i;
+    while (j < count && ends[j] - begin < room) ++j;
+    if (j == count) {
+      buffer_.append(data + begin, ends[count - 1] - begin);
+      return count;
+    }
+    buffer_.append(data + begin, ends[j] - begin);
+    begin = ends[j];
+    if (writeOut()) {
+      limit_ = std::min(limit_ * 2, kLargestFlush);
+    } else {
+      setIoError(kIoDiskWrite);
+      return j;
+    }
+    i = j + 1;
+  }
+  return count;
+}
+
 void TextWriter::flush() {
   if (fd_ >= 0 && !buffer_.empty()) writeOut();
 }

@@ -95,6 +95,12 @@ class TextWriter {
   // Appends text and CR LF.
   void writeLine(std::string_view text = {});
 
+  // Appends lines that already end in CR LF, as writeLine would one by one:
+  // line i is data[start .. ends[0]) for i = 0 and data[ends[i-1] .. ends[i])
+  // after it. Returns `count`, or the index of the line after which an
+  // error became pending (the lines after it are not taken).
+  std::size_t writeLines(const char* data, std::size_t start, const uint32_t* ends, std::size_t count);
+
   // Writes out the buffer and closes the file, also while an error is
   // pending; a failure here replaces the pending code.
   void close();

@@ -89,15 +89,11 @@ void writeTrans(State& state, common::TextWriter& file) {
       out.end();
     }
   };
-  // One level's block, then the test for a write error.
-  auto writeBlock = [&](std::size_t index, const MadeLines& made) {
-    for (std::size_t k = 0; k < made.size(); ++k) file.writeLine(made.line(k));
-    if (common::takeIoError() != 0) common::failWith(kTransWriteError);
-    if (index % 64 == 0) common::progressUpdate(index);
-  };
   // A level holds up to thousands of transitions: a few levels per task.
+  // The test for a write error follows each level's block.
   common::progressBegin("Writing TRANS.DAT", levels.size());
-  writeInOrder(outputPool(), levels.size(), 16, makeBlock, writeBlock);
+  writeInOrder(outputPool(), levels.size(), 16, makeBlock, file, kTransWriteError,
+               [](std::size_t done) { common::progressUpdate(done); });
   common::progressEnd();
   closeChecked(file);
 }

@@ -59,7 +59,7 @@ void writeMetaReport(State& state) {
         if (i + 16 < list.size()) __builtin_prefetch(&state.transition(list[i + 16]));
         if (metastable(state.transition(list[i]).upper)) lines.make(list[i], out);
       },
-      [&](std::size_t, const MadeLines& made) { TransitionLines::write(file, made); });
+      file, kLineWriteError, [](std::size_t) {});
   file.close();
   if (common::takeIoError() != 0) failWithBell("Error closing file. May be, insufficient space on disk.");
 }

@@ -9,6 +9,9 @@
 #include "common/text.h"
 
 namespace lineprep {
+
+const std::string kLineWriteError = std::string("File write error. May be, insufficient space on disk.") + common::kBell;
+
 namespace {
 
 using common::RealClass;
@@ -63,16 +66,6 @@ void TransitionLines::make(TransitionId id, ItemLines& out) const {
   out.end();
 }
 
-void TransitionLines::write(common::TextWriter& file, const MadeLines& lines) {
-  if (lines.fault != 0) common::runtimeFault(lines.fault);
-  for (std::size_t k = 0; k < lines.size(); ++k) {
-    file.writeLine(lines.line(k));
-    if (common::takeIoError() != 0) {
-      common::failWith(std::string("File write error. May be, insufficient space on disk.") + common::kBell);
-    }
-  }
-}
-
 void writeReducedList(State& state) {
   common::setFaultLocation("lineprep, reduced line list");
   common::TextWriter& file = state.params.reducedFile;
@@ -85,7 +78,7 @@ void writeReducedList(State& state) {
         if (i + 16 < list.size()) __builtin_prefetch(&state.transition(list[i + 16]));
         lines.make(list[i], out);
       },
-      [&](std::size_t, const MadeLines& made) { TransitionLines::write(file, made); });
+      file, kLineWriteError, [](std::size_t) {});
   file.close();
   if (common::takeIoError() != 0) {
     common::failWith(std::string("Error closing file. May be, insufficient space on disk.") + common::kBell);

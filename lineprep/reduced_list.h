@@ -19,15 +19,14 @@ class TransitionLines {
   // zero energy gap is the division fault 200). Safe on several threads.
   void make(TransitionId id, ItemLines& out) const;
 
-  // Writes what make() made, testing for a write error after each line
-  // ("File write error. ..." and exit code 1).
-  static void write(common::TextWriter& file, const MadeLines& lines);
-
  private:
   const State& state_;
   std::vector<std::string> lowerPart_;  // energy, blank, label
   std::vector<std::string> upperPart_;  // " -", energy, blank, label
 };
+
+// The message of a failed write of a transition line.
+extern const std::string kLineWriteError;
 
 // Writes every entry of reducedTransitions to the reduced line-list file and
 // closes it.
