@@ -1,8 +1,10 @@
 #include "common/numbers.h"
 
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "common/faults.h"
@@ -127,23 +129,131 @@ Expansion exactExpansion(long double value) {
   return e;
 }
 
+// ---- Eighteen digits by integer arithmetic ----
+//
+// |value| = m * 2^s exactly. With k = 17 - E, X = |value| * 10^k lies in
+// [10^17, 10^18); for 0 <= k <= 27, m * 5^k fits into 128 bits, so X's
+// integer part and the remainder are exact and the rounding half to even is
+// decided exactly. Other magnitudes take the big-integer expansion.
+
+constexpr uint64_t kTen17 = 100000000000000000ull;
+constexpr uint64_t kTen18 = 1000000000000000000ull;
+
+struct Binary {
+  uint64_t mantissa;  // |value| = mantissa * 2^shift
+  int shift;
+};
+
+Binary binaryOf(long double magnitude) {
+  uint64_t mantissa = 0;
+  uint16_t exponentBits = 0;
+  static_assert(sizeof(long double) >= 10, "80-bit extended long double expected");
+  std::memcpy(&mantissa, &magnitude, 8);
+  std::memcpy(&exponentBits, reinterpret_cast<const char*>(&magnitude) + 8, 2);
+  const int biased = exponentBits & 0x7FFF;
+  return {mantissa, (biased == 0 ? 1 : biased) - 16383 - 63};
+}
+
+// floor(|value| * 10^k) and whether the rounding half to even goes up;
+// false when the product leaves 128 bits.
+constexpr auto kPowersOfFive = [] {
+  std::array<uint64_t, 28> powers{};
+  powers[0] = 1;
+  for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 5;
+  return powers;
+}();
+
+bool scaledByPowerOfTen(const Binary& b, int k, uint64_t& whole, bool& roundUp) {
+  if (k < 0 || k > 27) return false;
+  Uint128 product = b.mantissa;
+  product *= kPowersOfFive[static_cast<std::size_t>(k)];
+  const int t = b.shift + k;  // X = product * 2^t
+  if (t >= 0) {
+    if (t >= 64 || (product >> (64 - t)) != 0) return false;
+    const Uint128 x = product << t;
+    if (x >> 64) return false;
+    whole = static_cast<uint64_t>(x);
+    roundUp = false;
+    return true;
+  }
+  const int right = -t;
+  if (right >= 128) return false;
+  const Uint128 quotient = product >> right;
+  if (quotient >> 64) return false;
+  const Uint128 remainder = product - (quotient << right);
+  const Uint128 half = static_cast<Uint128>(1) << (right - 1);
+  whole = static_cast<uint64_t>(quotient);
+  roundUp = remainder > half || (remainder == half && (whole & 1u));
+  return true;
+}
+
+// The 18 digits (as an integer in [10^17, 10^18)) and the exponent E of a
+// finite positive value, rounded half to even; false outside the fast range.
+bool fastEighteenDigits(long double magnitude, uint64_t& digits, int& exponent) {
+  const Binary b = binaryOf(magnitude);
+  if (b.mantissa == 0) return false;
+  const int log2 = 63 - __builtin_clzll(b.mantissa) + b.shift;  // floor(log2 |value|)
+  // floor(log2 * log10(2)), exact for |log2| < 2^16 up to the one-off that
+  // the loop corrects.
+  int e = (log2 * 78913) >> 18;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    uint64_t whole = 0;
+    bool up = false;
+    if (!scaledByPowerOfTen(b, 17 - e, whole, up)) return false;
+    if (whole < kTen17) {
+      --e;
+      continue;
+    }
+    if (whole >= kTen18) {
+      ++e;
+      continue;
+    }
+    if (up) ++whole;
+    if (whole == kTen18) {
+      whole = kTen17;
+      ++e;
+    }
+    digits = whole;
+    exponent = e;
+    return true;
+  }
+  return false;
+}
+
 // ---- The digit string of a rendering ----
 
 struct Digits {
-  std::string digits;  // kept digits; every later position is 0
-  int exponent = 0;    // decimal exponent of the first digit
-  char at(int i) const {
-    return (i >= 0 && static_cast<std::size_t>(i) < digits.size()) ? digits[static_cast<std::size_t>(i)] : '0';
+  char digits[24];  // kept digits; every later position is 0
+  int count = 0;
+  int exponent = 0;  // decimal exponent of the first digit
+  char at(int i) const { return (i >= 0 && i < count) ? digits[i] : '0'; }
+  void assign(int n, char c) {
+    count = n;
+    std::memset(digits, c, static_cast<std::size_t>(n));
   }
 };
 
 constexpr int digitCount(RealClass cls) { return cls == RealClass::Extended ? 18 : 12; }
 constexpr int shownLimit(RealClass cls) { return cls == RealClass::Extended ? 18 : 11; }
 
+// The 18 decimal digits of n < 10^18, two at a time.
+void writeEighteenDigits(char* out, uint64_t n) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  for (int i = 16; i >= 0; i -= 2) {
+    const auto pair = static_cast<std::size_t>(n % 100) * 2;
+    n /= 100;
+    out[i] = kPairs[pair];
+    out[i + 1] = kPairs[pair + 1];
+  }
+}
+
 // Adds one unit to the last of `digits`; returns false on a carry out of the
 // first digit.
-bool incrementDigits(std::string& digits) {
-  for (std::size_t i = digits.size(); i-- > 0;) {
+bool incrementDigits(char* digits, int count) {
+  for (int i = count; i-- > 0;) {
     if (digits[i] != '9') {
       ++digits[i];
       return true;
@@ -159,26 +269,29 @@ Digits significantDigits(long double magnitude, RealClass cls) {
   const int p = digitCount(cls);
   Digits d;
   if (magnitude == 0) {
-    d.digits.assign(static_cast<std::size_t>(p), '0');
+    d.assign(p, '0');
+    return d;
+  }
+  uint64_t fast = 0;
+  if (cls == RealClass::Extended && fastEighteenDigits(magnitude, fast, d.exponent)) {
+    d.count = 18;
+    writeEighteenDigits(d.digits, fast);
     return d;
   }
   Expansion e = exactExpansion(magnitude);
   d.exponent = e.exponent;
-  if (static_cast<int>(e.digits.size()) <= p) {
-    d.digits = e.digits;
-    d.digits.append(static_cast<std::size_t>(p) - e.digits.size(), '0');
-    return d;
-  }
-  d.digits = e.digits.substr(0, static_cast<std::size_t>(p));
-  if (cls == RealClass::Short) return d;
+  const int available = static_cast<int>(e.digits.size());
+  d.assign(p, '0');
+  std::memcpy(d.digits, e.digits.data(), static_cast<std::size_t>(std::min(available, p)));
+  if (available <= p || cls == RealClass::Short) return d;
   const char next = e.digits[static_cast<std::size_t>(p)];
   bool up = next > '5';
   if (next == '5') {
     const bool restNonZero = e.digits.find_first_not_of('0', static_cast<std::size_t>(p) + 1) != std::string::npos;
-    up = restNonZero || ((d.digits.back() - '0') % 2 == 1);
+    up = restNonZero || ((d.digits[p - 1] - '0') % 2 == 1);
   }
-  if (up && !incrementDigits(d.digits)) {
-    d.digits.assign(static_cast<std::size_t>(p), '0');
+  if (up && !incrementDigits(d.digits, p)) {
+    d.assign(p, '0');
     d.digits[0] = '1';
     ++d.exponent;
   }
@@ -190,26 +303,26 @@ void keepDigits(Digits& d, int kept, RealClass cls) {
   if (cls == RealClass::Short && kept >= 12) kept = 11;
   if (cls == RealClass::Extended && kept >= 18) return;
   if (kept < 0) {
-    d.digits.clear();
+    d.count = 0;
     return;
   }
-  if (static_cast<std::size_t>(kept) >= d.digits.size()) return;
-  const bool up = d.digits[static_cast<std::size_t>(kept)] >= '5';
-  d.digits.resize(static_cast<std::size_t>(kept));
-  if (up && !incrementDigits(d.digits)) {
-    d.digits.assign(1, '1');
+  if (kept >= d.count) return;
+  const bool up = d.digits[kept] >= '5';
+  d.count = kept;
+  if (up && !incrementDigits(d.digits, kept)) {
+    d.assign(1, '1');
     ++d.exponent;
   }
 }
 
-std::string padFront(std::string text, int width) {
-  if (width > 0 && text.size() < static_cast<std::size_t>(width)) {
-    text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
-  }
-  return text;
+// Appends `length` bytes of `text` to `out` with blanks in front up to
+// `width`.
+void appendPadded(std::string& out, const char* text, std::size_t length, int width) {
+  if (width > 0 && length < static_cast<std::size_t>(width)) out.append(static_cast<std::size_t>(width) - length, ' ');
+  out.append(text, length);
 }
 
-bool nonFinite(long double value, std::string& text) {
+bool nonFinite(long double value, const char*& text) {
   if (std::isnan(value)) {
     text = "NAN";
     return true;
@@ -221,61 +334,164 @@ bool nonFinite(long double value, std::string& text) {
   return false;
 }
 
-std::string scientificText(long double value, int width, int n, RealClass cls) {
+void appendScientificText(std::string& out, long double value, int width, int n, RealClass cls) {
   Digits d = significantDigits(std::fabs(value), cls);
   keepDigits(d, n, cls);
-  std::string text;
-  text += std::signbit(value) ? '-' : ' ';
-  text += d.at(0);
-  text += '.';
-  for (int i = 1; i < n; ++i) text += d.at(i);
-  text += 'E';
-  text += d.exponent < 0 ? '-' : '+';
-  std::string exponent = std::to_string(d.exponent < 0 ? -d.exponent : d.exponent);
-  const std::size_t exponentDigits = cls == RealClass::Extended ? 4 : 2;
-  if (exponent.size() < exponentDigits) exponent.insert(0, exponentDigits - exponent.size(), '0');
-  text += exponent;
-  return padFront(text, width);
+  char text[64];
+  std::size_t length = 0;
+  text[length++] = std::signbit(value) ? '-' : ' ';
+  text[length++] = d.at(0);
+  text[length++] = '.';
+  for (int i = 1; i < n; ++i) text[length++] = d.at(i);
+  text[length++] = 'E';
+  text[length++] = d.exponent < 0 ? '-' : '+';
+  unsigned magnitude = static_cast<unsigned>(d.exponent < 0 ? -d.exponent : d.exponent);
+  char exponent[12];
+  int digits = 0;
+  do {
+    exponent[digits++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  for (int pad = cls == RealClass::Extended ? 4 : 2; digits < pad; --pad) text[length++] = '0';
+  while (digits > 0) text[length++] = exponent[--digits];
+  appendPadded(out, text, length, width);
 }
 
 }  // namespace
 
-std::string formatInteger(long long value, int width) { return padFront(std::to_string(value), width); }
+void appendInteger(std::string& out, long long value, int width) {
+  char text[24];
+  int at = 24;
+  unsigned long long magnitude = value < 0 ? 0ull - static_cast<unsigned long long>(value) : value;
+  do {
+    text[--at] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) text[--at] = '-';
+  appendPadded(out, text + at, static_cast<std::size_t>(24 - at), width);
+}
 
-std::string formatText(std::string_view text, int width) { return padFront(std::string(text), width); }
+namespace {
 
-std::string formatFixed(long double value, int width, int decimals, RealClass cls) {
-  std::string special;
-  if (nonFinite(value, special)) return padFront(special, width);
+constexpr auto kPowersOfTen = [] {
+  std::array<uint64_t, 20> powers{};
+  powers[0] = 1;
+  for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 10;
+  return powers;
+}();
+
+// n / 10^k for 1 <= k <= 18, each case by a constant (a multiplication).
+uint64_t divideByPowerOfTen(uint64_t n, int k) {
+  switch (k) {
+#define RCG_POWER_CASE(K, P) \
+  case K:                    \
+    return n / P##ull;
+    RCG_POWER_CASE(1, 10) RCG_POWER_CASE(2, 100) RCG_POWER_CASE(3, 1000) RCG_POWER_CASE(4, 10000)
+    RCG_POWER_CASE(5, 100000) RCG_POWER_CASE(6, 1000000) RCG_POWER_CASE(7, 10000000)
+    RCG_POWER_CASE(8, 100000000) RCG_POWER_CASE(9, 1000000000) RCG_POWER_CASE(10, 10000000000)
+    RCG_POWER_CASE(11, 100000000000) RCG_POWER_CASE(12, 1000000000000) RCG_POWER_CASE(13, 10000000000000)
+    RCG_POWER_CASE(14, 100000000000000) RCG_POWER_CASE(15, 1000000000000000)
+    RCG_POWER_CASE(16, 10000000000000000) RCG_POWER_CASE(17, 100000000000000000)
+    RCG_POWER_CASE(18, 1000000000000000000)
+#undef RCG_POWER_CASE
+    default:
+      return n / kPowersOfTen[static_cast<std::size_t>(k)];
+  }
+}
+
+// The fixed form when the 18 digits come from the integer path and between
+// 0 and 17 of them are kept: with K = d + E + 1 kept digits, the rounded
+// digits q (rounded half up on digit K + 1, a carry included) are exactly
+// |value| * 10^d, so the text is q with the point d places from the right.
+bool appendFixedByInteger(std::string& out, long double value, int width, int decimals) {
+  const long double magnitude = std::fabs(value);
+  uint64_t digits = 0;
+  int exponent = 0;
+  if (magnitude == 0 || !fastEighteenDigits(magnitude, digits, exponent) || exponent >= 36) return false;
+  const int kept = decimals + exponent + 1;
+  if (kept >= 18) return false;
+  uint64_t q = 0;
+  if (kept >= 0) {
+    const uint64_t unit = kPowersOfTen[static_cast<std::size_t>(18 - kept)];
+    q = divideByPowerOfTen(digits, 18 - kept);
+    if (digits - q * unit >= unit / 2) ++q;  // the next digit is 5 or more
+  }
+  char text[48];
+  int at = 48;
+  for (int i = 0; i < decimals; ++i, q /= 10) text[--at] = static_cast<char>('0' + q % 10);
+  if (decimals > 0) text[--at] = '.';
+  do {
+    text[--at] = static_cast<char>('0' + q % 10);
+    q /= 10;
+  } while (q != 0);
+  if (std::signbit(value)) text[--at] = '-';
+  appendPadded(out, text + at, static_cast<std::size_t>(48 - at), width);
+  return true;
+}
+
+}  // namespace
+
+void appendFixed(std::string& out, long double value, int width, int decimals, RealClass cls) {
+  if (cls == RealClass::Extended && decimals >= 0 && decimals <= 18 && std::isfinite(value) &&
+      appendFixedByInteger(out, value, width, decimals)) {
+    return;
+  }
+  const char* special = nullptr;
+  if (nonFinite(value, special)) return appendPadded(out, special, std::strlen(special), width);
   if (decimals < 0) decimals = 0;
   if (decimals > shownLimit(cls)) decimals = shownLimit(cls);
   Digits d = significantDigits(std::fabs(value), cls);
-  if (cls == RealClass::Extended && d.exponent >= 36) return scientificText(value, width, 18, cls);
+  if (cls == RealClass::Extended && d.exponent >= 36) return appendScientificText(out, value, width, 18, cls);
   keepDigits(d, decimals + d.exponent + 1, cls);
-  std::string text;
-  if (std::signbit(value)) text += '-';
+  char text[96];
+  std::size_t length = 0;
+  if (std::signbit(value)) text[length++] = '-';
   if (d.exponent < 0) {
-    text += '0';
+    text[length++] = '0';
   } else {
-    for (int i = 0; i <= d.exponent; ++i) text += d.at(i);
+    for (int i = 0; i <= d.exponent; ++i) text[length++] = d.at(i);
   }
   if (decimals > 0) {
-    text += '.';
+    text[length++] = '.';
     for (int j = 1; j <= decimals; ++j) {
       const int position = d.exponent + j;
-      text += position < 0 ? '0' : d.at(position);
+      text[length++] = position < 0 ? '0' : d.at(position);
     }
   }
-  return padFront(text, width);
+  appendPadded(out, text, length, width);
 }
 
-std::string formatScientific(long double value, int width, RealClass cls) {
-  std::string special;
-  if (nonFinite(value, special)) return padFront(special, width);
+void appendScientific(std::string& out, long double value, int width, RealClass cls) {
+  const char* special = nullptr;
+  if (nonFinite(value, special)) return appendPadded(out, special, std::strlen(special), width);
   int n = width - (cls == RealClass::Extended ? 8 : 6);
   if (n < 2) n = 2;
   if (n > shownLimit(cls)) n = shownLimit(cls);
-  return scientificText(value, width, n, cls);
+  appendScientificText(out, value, width, n, cls);
+}
+
+std::string formatInteger(long long value, int width) {
+  std::string text;
+  appendInteger(text, value, width);
+  return text;
+}
+
+std::string formatText(std::string_view text, int width) {
+  std::string out;
+  appendPadded(out, text.data(), text.size(), width);
+  return out;
+}
+
+std::string formatFixed(long double value, int width, int decimals, RealClass cls) {
+  std::string text;
+  appendFixed(text, value, width, decimals, cls);
+  return text;
+}
+
+std::string formatScientific(long double value, int width, RealClass cls) {
+  std::string text;
+  appendScientific(text, value, width, cls);
+  return text;
 }
 
 namespace {
@@ -347,7 +563,72 @@ IntegerParse parseInteger(std::string_view text) {
   return result;
 }
 
+namespace {
+
+// Powers of ten that the 64-bit significand holds exactly (5^27 < 2^64).
+constexpr long double kExactPowersOfTen[] = {
+    1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
+    1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+
+// The common well-formed number: at most 19 significant digits and a
+// decimal scale within 27. Its value is the integer of its digits times or
+// divided by an exact power of ten: one correctly rounded operation, the
+// value strtold gives. Anything else (errors included) returns false.
+bool parseSimpleExtended(std::string_view text, long double& value) {
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  while (i < n && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  uint64_t mantissa = 0;
+  int significant = 0;
+  int scale = 0;
+  bool any = false;
+  auto digit = [&](char c, bool fraction) {
+    if (mantissa != 0 || c != '0') {
+      mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
+      ++significant;
+    }
+    if (fraction) --scale;
+    any = true;
+  };
+  while (i < n && isDecimalDigit(text[i])) digit(text[i++], false);
+  if (i < n && text[i] == '.') {
+    ++i;
+    any = true;
+    while (i < n && isDecimalDigit(text[i])) digit(text[i++], true);
+  }
+  if (!any || significant > 19) return false;
+  if (i < n && (text[i] == 'E' || text[i] == 'e')) {
+    ++i;
+    bool negativeExponent = false;
+    if (i < n && (text[i] == '+' || text[i] == '-')) negativeExponent = text[i++] == '-';
+    int exponent = 0;
+    int digits = 0;
+    while (i < n && isDecimalDigit(text[i]) && digits < 4) {
+      exponent = exponent * 10 + (text[i++] - '0');
+      ++digits;
+    }
+    if (digits == 0 || exponent > 4998) return false;
+    scale += negativeExponent ? -exponent : exponent;
+  }
+  if (i != n) return false;
+  long double result = static_cast<long double>(mantissa);
+  if (mantissa != 0) {
+    if (scale > 27 || scale < -27) return false;
+    result = scale >= 0 ? result * kExactPowersOfTen[scale] : result / kExactPowersOfTen[-scale];
+  }
+  value = negative ? -result : result;
+  return true;
+}
+
+}  // namespace
+
 RealParse parseReal(std::string_view text, RealClass cls) {
+  if (cls == RealClass::Extended) {
+    RealParse simple;
+    if (parseSimpleExtended(text, simple.value)) return simple;
+  }
   RealParse failed;
   Cursor c{text};
   skipBlanks(c);
@@ -426,17 +707,12 @@ int32_t checkedInteger(long double whole) {
 }  // namespace
 
 int32_t roundToInteger(long double value, RealClass cls) {
-  return checkedInteger(cls == RealClass::Extended ? std::nearbyint(value) : std::round(value));
+  // rint rounds as nearbyint does (half to even); it only may raise the
+  // inexact flag, which nothing reads, and is one instruction.
+  return checkedInteger(cls == RealClass::Extended ? std::rint(value) : std::round(value));
 }
 
 int32_t truncateToInteger(long double value) { return checkedInteger(std::trunc(value)); }
-
-float toFloat(long double value) {
-  if (std::isnan(value)) return static_cast<float>(value);
-  const float stored = static_cast<float>(value);
-  if (std::isinf(stored)) runtimeFault(205);
-  return stored;
-}
 
 double shortResult(double value) {
   if (std::isnan(value)) runtimeFault(207);

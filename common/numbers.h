@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/faults.h"
+
 namespace common {
 
 enum class RealClass { Extended, Short };
@@ -31,6 +33,11 @@ std::string formatFixed(long double value, int width, int decimals, RealClass cl
 
 // Scientific form whose digit count follows from `width`, padded to `width`.
 std::string formatScientific(long double value, int width, RealClass cls);
+
+// The same texts appended to `out`, without a temporary string.
+void appendInteger(std::string& out, long long value, int width);
+void appendFixed(std::string& out, long double value, int width, int decimals, RealClass cls);
+void appendScientific(std::string& out, long double value, int width, RealClass cls);
 
 // Result of a conversion: errorPos 0 means success; otherwise the value is 0
 // and errorPos is the 1-based index of the first unusable character, or
@@ -56,8 +63,12 @@ int32_t roundToInteger(long double value, RealClass cls);
 int32_t truncateToInteger(long double value);
 
 // Stores a value into a 32-bit float field: beyond the float range is the
-// overflow fault 205.
-float toFloat(long double value);
+// overflow fault 205 (a not-a-number stays one).
+inline float toFloat(long double value) {
+  const float stored = static_cast<float>(value);
+  if (__builtin_isinf(stored)) runtimeFault(205);
+  return stored;
+}
 
 // Brings a short-class arithmetic result into the 48-bit range: beyond the
 // largest magnitude is the overflow fault 205, below the smallest gives 0.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -36,6 +37,60 @@ void mergeExchangeSort(Item* items, std::size_t count, Precedes precedes) {
       r = p;
     }
   }
+}
+
+// The same exchange sequence for the common order "larger key first" on
+// float keys kept apart from their item numbers, without branches: item j
+// is exchanged with item i (i < j) when keys[j] > keys[i], as
+// mergeExchangeSort with precedes(a, b) = a.key > b.key.
+// The exchanges of one pass touch disjoint pairs, so a pass may be split:
+// forRange(first, last, work) must call work(a, b) on pieces [a, b) that
+// cover [first, last), on any threads, and return when all are done. The
+// pieces are ranges of the lower index i of the exchanged pairs.
+template <class ForRange>
+void mergeExchangeSortDescending(float* keys, uint32_t* ids, std::size_t count, ForRange forRange) {
+  const int64_t n = static_cast<int64_t>(count);
+  int64_t t = 2;
+  while (t < n) t *= 2;
+  for (int64_t p = t / 2; p >= 1; p /= 2) {
+    int64_t q = t / 2;
+    int64_t r = 0;
+    int64_t d = p;
+    for (;;) {
+      // The lower indices i with (i AND p) == r form runs of p, every 2p
+      // from r; i + d stays below n.
+      auto work = [=](int64_t from, int64_t to) {
+        for (int64_t base = r + (from - r) / (2 * p) * (2 * p); base < to; base += 2 * p) {
+          const int64_t first = std::max(base, from);
+          const int64_t last = std::min({base + p, n - d, to});
+          float* __restrict low = keys;
+          float* __restrict high = keys + d;  // d >= p: the two runs never overlap
+          uint32_t* __restrict lowIds = ids;
+          uint32_t* __restrict highIds = ids + d;
+          for (int64_t i = first; i < last; ++i) {
+            // Exchanged by masks: no branch to mispredict.
+            const uint32_t mask = 0u - static_cast<uint32_t>(high[i] > low[i]);
+            const uint32_t a = std::bit_cast<uint32_t>(low[i]), b = std::bit_cast<uint32_t>(high[i]);
+            const uint32_t keyDiff = (a ^ b) & mask;
+            low[i] = std::bit_cast<float>(a ^ keyDiff);
+            high[i] = std::bit_cast<float>(b ^ keyDiff);
+            const uint32_t idDiff = (lowIds[i] ^ highIds[i]) & mask;
+            lowIds[i] ^= idDiff;
+            highIds[i] ^= idDiff;
+          }
+        }
+      };
+      if (n - d > r) forRange(r, n - d, work);
+      if (q == p) break;
+      d = q - p;
+      q /= 2;
+      r = p;
+    }
+  }
+}
+
+inline void mergeExchangeSortDescending(float* keys, uint32_t* ids, std::size_t count) {
+  mergeExchangeSortDescending(keys, ids, count, [](int64_t first, int64_t last, const auto& work) { work(first, last); });
 }
 
 template <class Container, class Precedes>

@@ -20,6 +20,11 @@ std::string columns(std::string_view text, int start, int count);
 // Columns first .. last (inclusive), cut by the same rule.
 std::string columnRange(std::string_view text, int first, int last);
 
+// The same cuts as views into `text`, without a copy.
+std::string_view columnsView(std::string_view text, int start, int count);
+std::string_view columnRangeView(std::string_view text, int first, int last);
+std::string_view trimLeadingBlanksView(std::string_view text);
+
 // Column `column` of `text`, or a blank when the line is shorter.
 char columnChar(std::string_view text, int column);
 

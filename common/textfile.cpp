@@ -22,20 +22,17 @@ constexpr std::size_t kReadBuffer = 1 << 16;
 constexpr std::size_t kFirstFlush = 128;  // the old platform's file buffer
 constexpr std::size_t kLargestFlush = 1 << 16;
 
-// A regular file without any CR byte is read with LF line ends. A failing
-// read sets `failed`.
-bool holdsNoCR(int fd, bool& failed) {
-  struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+// True when the file holds no CR byte from `offset` on; sets `failed` when
+// a read fails. Reads with pread, so the file position stays.
+bool noCRFrom(int fd, uint64_t offset, bool& failed) {
   std::vector<char> chunk(kReadBuffer);
-  off_t offset = 0;
   for (;;) {
-    const ssize_t got = ::pread(fd, chunk.data(), chunk.size(), offset);
+    const ssize_t got = ::pread(fd, chunk.data(), chunk.size(), static_cast<off_t>(offset));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) failed = true;
     if (got <= 0) return true;
     if (std::memchr(chunk.data(), kCR, static_cast<std::size_t>(got))) return false;
-    offset += got;
+    offset += static_cast<uint64_t>(got);
   }
 }
 
@@ -86,10 +83,9 @@ bool TextReader::open(std::string_view path) {
     return false;
   }
   fd_ = fd;
-  bool scanFailed = false;
-  unixLines_ = holdsNoCR(fd, scanFailed);
+  regular_ = S_ISREG(info.st_mode);
+  lineEnds_ = LineEnds::Unknown;
   failed_ = false;
-  deferredFailure_ = scanFailed;  // reported by the first read
   buffer_.resize(kReadBuffer);
   pos_ = len_ = 0;
   consumed_ = 0;
@@ -97,28 +93,58 @@ bool TextReader::open(std::string_view path) {
   return true;
 }
 
-bool TextReader::fill() {
-  if (fd_ < 0 || failed_) return false;
-  if (deferredFailure_) {
-    failed_ = true;
-    setIoError(kIoDiskRead);
-    return false;
+bool TextReader::decideLineEnds(const char* seen, std::size_t count) {
+  if (lineEnds_ != LineEnds::Unknown) return true;
+  if (!regular_ || std::memchr(seen, kCR, count)) {
+    lineEnds_ = LineEnds::CR;
+    return true;
   }
+  bool scanFailed = false;
+  const bool none = noCRFrom(fd_, consumed_, scanFailed);
+  if (scanFailed) return false;
+  lineEnds_ = none ? LineEnds::LF : LineEnds::CR;
+  return true;
+}
+
+long long TextReader::readRaw(char* dest, std::size_t max) {
+  if (fd_ < 0 || failed_) return -1;
   for (;;) {
-    const ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
-    if (got > 0) {
-      pos_ = 0;
-      len_ = static_cast<std::size_t>(got);
-      consumed_ += len_;
-      return true;
-    }
+    const ssize_t got = ::read(fd_, dest, max);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       failed_ = true;
-      setIoError(kIoDiskRead);
+      return -1;
     }
-    return false;
+    consumed_ += static_cast<uint64_t>(got);
+    // The line ends are settled by the first bytes read (all bytes so far).
+    if (got > 0 && !decideLineEnds(dest, static_cast<std::size_t>(got))) {
+      failed_ = true;
+      return -1;
+    }
+    return got;
   }
+}
+
+bool TextReader::fill() {
+  if (fd_ < 0 || failed_) return false;
+  const long long got = readRaw(buffer_.data(), buffer_.size());
+  if (got > 0) {
+    pos_ = 0;
+    len_ = static_cast<std::size_t>(got);
+    return true;
+  }
+  if (got < 0) setIoError(kIoDiskRead);
+  return false;
+}
+
+long long TextReader::readBytes(char* dest, std::size_t max) {
+  if (pos_ < len_) {
+    const std::size_t n = std::min(max, len_ - pos_);
+    std::memcpy(dest, buffer_.data() + pos_, n);
+    pos_ += n;
+    return static_cast<long long>(n);
+  }
+  return readRaw(dest, max);
 }
 
 int TextReader::peekByte() {
@@ -129,11 +155,12 @@ int TextReader::peekByte() {
 void TextReader::readLine(std::string& out, int capacity) {
   out.clear();
   if (ioErrorPending() || fd_ < 0) return;
-  const char lineEnd = unixLines_ ? kLF : kCR;
   const std::size_t limit = static_cast<std::size_t>(std::max(capacity, 0));
+  char lineEnd = kCR;
   // Copy up to the line end, Ctrl-Z or the end of the data.
   for (;;) {
     if (pos_ >= len_ && !fill()) return;
+    lineEnd = lineEnds_ == LineEnds::LF ? kLF : kCR;  // settled by the first fill
     const char* start = buffer_.data() + pos_;
     const std::size_t available = len_ - pos_;
     std::size_t n = 0;
@@ -206,12 +233,13 @@ bool TextWriter::writeOut() {
   return true;
 }
 
-void TextWriter::put(std::string_view bytes) {
+void TextWriter::put(std::string_view bytes, std::string_view more) {
   if (fd_ < 0) {
     setIoError(kIoNotOpen);
     return;
   }
   buffer_.append(bytes);
+  buffer_.append(more);
   if (buffer_.size() < limit_) return;
   if (writeOut()) {
     limit_ = std::min(limit_ * 2, kLargestFlush);
@@ -227,11 +255,38 @@ void TextWriter::write(std::string_view text) {
 
 void TextWriter::writeLine(std::string_view text) {
   if (ioErrorPending()) return;
-  std::string line;
-  line.reserve(text.size() + 2);
-  line.append(text);
-  line += "\r\n";
-  put(line);
+  put(text, "\r\n");  // one piece: the buffer is written out after the line end
+}
+
+std::size_t TextWriter::writeLines(const char* data, std::size_t start, const uint32_t* ends, std::size_t count) {
+  std::size_t i = 0;
+  std::size_t begin = start;
+  while (i < count) {
+    if (ioErrorPending()) return i;
+    if (fd_ < 0) {
+      setIoError(kIoNotOpen);
+      return i;
+    }
+    // The lines up to the one that fills the buffer go in at once; the
+    // buffer is written out after that line, as writeLine does.
+    const std::size_t room = limit_ > buffer_.size() ? limit_ - buffer_.size() : 0;
+    std::size_t j = i;
+    while (j < count && ends[j] - begin < room) ++j;
+    if (j == count) {
+      buffer_.append(data + begin, ends[count - 1] - begin);
+      return count;
+    }
+    buffer_.append(data + begin, ends[j] - begin);
+    begin = ends[j];
+    if (writeOut()) {
+      limit_ = std::min(limit_ * 2, kLargestFlush);
+    } else {
+      setIoError(kIoDiskWrite);
+      return j;
+    }
+    i = j + 1;
+  }
+  return count;
 }
 
 void TextWriter::flush() {

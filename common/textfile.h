@@ -42,6 +42,14 @@ class TextReader {
   // lets a caller tell a cut file from other pending errors.
   bool readFailed() const { return failed_; }
 
+  // Bulk reading for a line splitter of its own. readBytes moves up to `max`
+  // bytes that readLine has not taken into `dest`: the count, 0 at the
+  // physical end, -1 after a failed read (readFailed() is then true; the
+  // pending error is left to the caller). unixLines() tells the line ends
+  // once some bytes have been read: true for a file without any CR.
+  long long readBytes(char* dest, std::size_t max);
+  bool unixLines() const { return lineEnds_ == LineEnds::LF; }
+
   // Bytes of the file taken so far, and the file's size when it was opened
   // (0 when it is not a regular file): for progress reports.
   uint64_t position() const { return consumed_ - (len_ - pos_); }
@@ -50,12 +58,18 @@ class TextReader {
   void close();
 
  private:
+  enum class LineEnds : uint8_t { Unknown, CR, LF };
   bool fill();          // refills the buffer; false at the physical end
   int peekByte();       // next byte or -1 at the physical end / error
+  long long readRaw(char* dest, std::size_t max);
+  // Settles the line ends when the first bytes arrive: a regular file
+  // without any CR (in `seen` or in the rest of the file) has LF line ends.
+  // False when scanning the rest fails.
+  bool decideLineEnds(const char* seen, std::size_t count);
   int fd_ = -1;
-  bool unixLines_ = false;
+  bool regular_ = false;
+  LineEnds lineEnds_ = LineEnds::Unknown;
   bool failed_ = false;
-  bool deferredFailure_ = false;  // the line-end check at open failed to read
   std::vector<char> buffer_;
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
@@ -81,6 +95,12 @@ class TextWriter {
   // Appends text and CR LF.
   void writeLine(std::string_view text = {});
 
+  // Appends lines that already end in CR LF, as writeLine would one by one:
+  // line i is data[start .. ends[0]) for i = 0 and data[ends[i-1] .. ends[i])
+  // after it. Returns `count`, or the index of the line after which an
+  // error became pending (the lines after it are not taken).
+  std::size_t writeLines(const char* data, std::size_t start, const uint32_t* ends, std::size_t count);
+
   // Writes out the buffer and closes the file, also while an error is
   // pending; a failure here replaces the pending code.
   void close();
@@ -91,7 +111,7 @@ class TextWriter {
   const std::string& path() const { return path_; }
 
  private:
-  void put(std::string_view bytes);
+  void put(std::string_view bytes, std::string_view more = {});
   bool writeOut();
   int fd_ = -1;
   std::string path_;

@@ -11,7 +11,7 @@ void moveConfig(State& state, LevelIndex& index, int a, int b) { index.exchangeS
 
 namespace {
 
-void placeConfig(State& state, LevelIndex& index, const std::string& line, int first, int slotWanted) {
+void placeConfig(State& state, LevelIndex& index, std::string_view line, int first, int slotWanted) {
   const std::string name = normaliseConfigName(common::columns(line, first, 7));
   const int slot = findConfig(state.configTable, name);
   if (slot < 1 && !name.empty()) {
@@ -21,6 +21,13 @@ void placeConfig(State& state, LevelIndex& index, const std::string& line, int f
 }
 
 }  // namespace
+
+void placeTableRow(State& state, LevelIndex& index, std::string_view line, int k) {
+  if (k > 50) common::failWith(std::string("Too many configurations.") + common::kBell);
+  const int d = common::findText(line, "---");
+  placeConfig(state, index, line, d - 15, k);
+  placeConfig(state, index, line, d + 15, 101 - k);
+}
 
 void handleConfigSection(State& state, LevelIndex& index, common::TextReader& file, std::string& line) {
   if (!common::containsText(line, "ENERGIES IN UNITS")) return;
@@ -36,11 +43,7 @@ void handleConfigSection(State& state, LevelIndex& index, common::TextReader& fi
   }
   int k = 0;
   while (common::containsText(line, "---")) {
-    ++k;
-    if (k > 50) common::failWith(std::string("Too many configurations.") + common::kBell);
-    const int d = common::findText(line, "---");
-    placeConfig(state, index, line, d - 15, k);
-    placeConfig(state, index, line, d + 15, 101 - k);
+    placeTableRow(state, index, line, ++k);
     readListingLine(file, line, kTransitionsReadError);
   }
 }

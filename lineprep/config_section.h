@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "common/textfile.h"
 #include "lineprep/designation.h"
@@ -12,6 +13,11 @@ namespace lineprep {
 
 // Exchanges slots a and b in configTable and in every level.
 void moveConfig(State& state, LevelIndex& index, int a, int b);
+
+// One row of the section's table (a line holding "---"), the k-th: puts its
+// two names into slots k and 101 - k. Stops the run beyond 50 rows or on a
+// name that configTable does not hold.
+void placeTableRow(State& state, LevelIndex& index, std::string_view line, int k);
 
 // Does nothing unless `line` holds "ENERGIES IN UNITS"; otherwise reads the
 // section's table and leaves in `line` the first line after it (empty at the

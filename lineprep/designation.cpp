@@ -1,6 +1,7 @@
 #include "lineprep/designation.h"
 
 #include <cmath>
+#include <span>
 
 #include "common/console.h"
 #include "common/dosname.h"
@@ -24,7 +25,7 @@ bool LevelIndex::packTerm(std::string_view term, uint64_t& packed) {
 }
 
 void LevelIndex::build(const State& state) {
-  for (auto& map : bySlot_) map.clear();
+  std::array<std::unordered_map<Key, std::vector<Candidate>, KeyHash>, 101> keys;
   for (auto& list : slotLevels_) list.clear();
   for (LevelId id : state.levels) {
     const Level& level = state.level(id);
@@ -32,20 +33,54 @@ void LevelIndex::build(const State& state) {
     uint64_t term = 0;
     if (!packTerm(level.term, term)) continue;
     const auto slot = static_cast<std::size_t>(level.configIndex);
-    bySlot_[slot][Key{level.twoJPlusOne, term}].push_back({level.calcEnergy, id});
+    keys[slot][Key{level.twoJPlusOne, term}].push_back({level.calcEnergy, id});
     slotLevels_[slot].push_back(id);
+  }
+  for (std::size_t slot = 0; slot < keys.size(); ++slot) {
+    SlotTable& table = bySlot_[slot];
+    table.entries.clear();
+    table.candidates.clear();
+    if (keys[slot].empty()) continue;
+    std::size_t size = 16;
+    while (size < keys[slot].size() * 2) size *= 2;
+    table.entries.assign(size, SlotTable::Entry{});
+    for (const auto& [key, candidates] : keys[slot]) {
+      std::size_t i = slotOf(key, size - 1);
+      while (table.entries[i].count != 0) i = (i + 1) & (size - 1);
+      table.entries[i] = {key.term, key.twoJPlusOne, static_cast<uint32_t>(table.candidates.size()),
+                          static_cast<uint32_t>(candidates.size())};
+      table.candidates.insert(table.candidates.end(), candidates.begin(), candidates.end());
+    }
   }
 }
 
 LevelId LevelIndex::nearest(int slot, int twoJPlusOne, std::string_view term, float energy) const {
-  if (slot < 1 || slot > 100) return kNoLevel;
   uint64_t packed = 0;
   if (!packTerm(term, packed)) return kNoLevel;
-  const SlotMap& map = bySlot_[static_cast<std::size_t>(slot)];
-  const auto found = map.find(Key{twoJPlusOne, packed});
-  if (found == map.end()) return kNoLevel;
-  const std::vector<Candidate>& c = found->second;
+  return nearestPacked(slot, twoJPlusOne, packed, energy);
+}
 
+LevelId LevelIndex::nearestPacked(int slot, int twoJPlusOne, uint64_t packed, float energy, float* foundEnergy) const {
+  if (slot < 1 || slot > 100) return kNoLevel;
+  const SlotTable& table = bySlot_[static_cast<std::size_t>(slot)];
+  if (table.entries.empty()) return kNoLevel;
+  const std::size_t mask = table.entries.size() - 1;
+  const SlotTable::Entry* entry = nullptr;
+  for (std::size_t i = slotOf(Key{twoJPlusOne, packed}, mask);; i = (i + 1) & mask) {
+    const SlotTable::Entry& e = table.entries[i];
+    if (e.count == 0) return kNoLevel;
+    if (e.term == packed && e.twoJPlusOne == twoJPlusOne) {
+      entry = &e;
+      break;
+    }
+  }
+  const std::span<const Candidate> c(table.candidates.data() + entry->first, entry->count);
+  const std::size_t chosen = nearestCandidate(c, energy);
+  if (foundEnergy) *foundEnergy = c[chosen].calcEnergy;
+  return c[chosen].id;
+}
+
+std::size_t LevelIndex::nearestCandidate(std::span<const Candidate> c, float energy) {
   // The candidates run by decreasing calcEnergy, so the distance falls up to
   // the first candidate below the energy and grows after it.
   const long double e = energy;
@@ -60,7 +95,7 @@ LevelId LevelIndex::nearest(int slot, int twoJPlusOne, std::string_view term, fl
     }
   }
   const std::size_t below = lo;
-  if (below == 0) return c[0].id;
+  if (below == 0) return 0;
   // Above the energy the distances fall in list order: the first candidate
   // at the smallest of them wins.
   const long double best = distance(below - 1);
@@ -73,8 +108,8 @@ LevelId LevelIndex::nearest(int slot, int twoJPlusOne, std::string_view term, fl
       first = mid + 1;
     }
   }
-  if (below < c.size() && distance(below) < best) return c[below].id;
-  return c[first].id;
+  if (below < c.size() && distance(below) < best) return below;
+  return first;
 }
 
 void LevelIndex::exchangeSlots(State& state, int a, int b) {

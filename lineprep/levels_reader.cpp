@@ -3,6 +3,7 @@
 #include "common/console.h"
 #include "common/faults.h"
 #include "common/numbers.h"
+#include "common/progress.h"
 #include "common/sort.h"
 #include "common/text.h"
 #include "lineprep/listing_read.h"
@@ -121,7 +122,9 @@ void readLevels(State& state, common::TextReader& file) {
   bool skipping = false;
   GroupState group;
   std::string line;
-  while (!file.atEnd()) {
+  common::progressBegin("Reading levels", file.size());
+  for (uint64_t count = 1; !file.atEnd(); ++count) {
+    if (count % 4096 == 0) common::progressUpdate(file.position());
     readListingLine(file, line, kLevelsReadError);
     if (findText(line, "J=") != 0) {
       if (blockEnded) {
@@ -142,19 +145,15 @@ void readLevels(State& state, common::TextReader& file) {
     }
     if (blockEnded && group.secondGroup) break;
   }
+  common::progressEnd();
   checkListingRead(file, kLevelsReadError);
 }
 
 void sortLevels(State& state) {
-  struct Key {
-    float calcEnergy;
-    LevelId id;
-  };
-  std::vector<Key> keys;
+  std::vector<float> keys;
   keys.reserve(state.levels.size());
-  for (LevelId id : state.levels) keys.push_back({state.level(id).calcEnergy, id});
-  common::mergeExchangeSort(keys, [](const Key& a, const Key& b) { return a.calcEnergy > b.calcEnergy; });
-  for (std::size_t i = 0; i < keys.size(); ++i) state.levels[i] = keys[i].id;
+  for (LevelId id : state.levels) keys.push_back(state.level(id).calcEnergy);
+  common::mergeExchangeSortDescending(keys.data(), state.levels.data(), state.levels.size());
 }
 
 }  // namespace lineprep

@@ -6,8 +6,10 @@
 #include "common/console.h"
 #include "common/ioerror.h"
 #include "common/numbers.h"
+#include "common/progress.h"
 #include "lineprep/export.h"
 #include "lineprep/level_format.h"
+#include "lineprep/ordered_lines.h"
 
 namespace lineprep {
 namespace {
@@ -58,36 +60,41 @@ void writeTrans(State& state, common::TextWriter& file) {
     lowerNumber[id] = common::formatInteger(level.number, 5);
     lowerEnergy[id] = fixed(experimentalEnergy(level), 12, 3) + ' ' + experimentalMark(level);
   }
-  long long position = 0;
-  std::string line;
-  for (LevelId id : state.levels) {
-    const Level& level = state.level(id);
+  const std::vector<LevelId>& levels = state.levels;
+  auto makeBlock = [&](std::size_t index, ItemLines& out) {
+    const Level& level = state.level(levels[index]);
     const long double upperEnergy = experimentalEnergy(level);
-    line = "$";
-    line += common::formatInteger(++position, 5);
+    std::string& line = out.text();
+    line += '$';
+    common::appendInteger(line, static_cast<long long>(index) + 1, 5);
     line += "    J=";
     line += formatJ(level);
     line += "  ";
     line += designation(state, level);
-    line += fixed(upperEnergy, 13, 3);
+    common::appendFixed(line, upperEnergy, 13, 3, RealClass::Extended);
     line += ' ';
     line += experimentalMark(level);
     line += ' ';
-    file.writeLine(line);
+    out.end();
     for (TransitionId t : level.transitions) {
       const Transition& transition = state.transition(t);
       if (!writtenToTrans(transition)) continue;
       const LevelId lower = transition.lower;
-      line = "+";
+      line += '+';
       line += lowerNumber[lower];
-      line += fixed(transition.strength, 6, 0);
+      common::appendFixed(line, transition.strength, 6, 0, RealClass::Extended);
       line += lowerEnergy[lower];
-      line += fixed(upperEnergy - experimentalEnergy(state.level(lower)), 13, 3);
+      common::appendFixed(line, upperEnergy - experimentalEnergy(state.level(lower)), 13, 3, RealClass::Extended);
       line += kEmptyClassification;
-      file.writeLine(line);
+      out.end();
     }
-    if (common::takeIoError() != 0) common::failWith(kTransWriteError);
-  }
+  };
+  // A level holds up to thousands of transitions: a few levels per task.
+  // The test for a write error follows each level's block.
+  common::progressBegin("Writing TRANS.DAT", levels.size());
+  writeInOrder(outputPool(), levels.size(), 16, makeBlock, file, kTransWriteError,
+               [](std::size_t done) { common::progressUpdate(done); });
+  common::progressEnd();
   closeChecked(file);
 }
 

@@ -9,57 +9,85 @@
 #include "common/text.h"
 
 namespace lineprep {
+
+const std::string kLineWriteError = std::string("File write error. May be, insufficient space on disk.") + common::kBell;
+
 namespace {
 
 using common::RealClass;
 
-std::string fixed(long double value, int width, int decimals) {
-  return common::formatFixed(value, width, decimals, RealClass::Extended);
-}
-
 // Configuration name, "(", parent term, ")", term, then J in 4 with 1 decimal.
-std::string levelLabel(const State& state, const Level& level) {
-  std::string label;
+void appendLevelLabel(std::string& label, const State& state, const Level& level) {
   if (level.configIndex >= 1 && level.configIndex <= 100) {
-    label = state.configTable.slots[static_cast<std::size_t>(level.configIndex)].value_or("");
+    label += state.configTable.slots[static_cast<std::size_t>(level.configIndex)].value_or("");
   }
   label += "(" + common::columns(level.term, 1, 2) + ")" + common::columns(level.term, 3, 3);
-  label += fixed((static_cast<long double>(level.twoJPlusOne) - 1.0L) / 2.0L, 4, 1);
-  return label;
+  common::appendFixed(label, (static_cast<long double>(level.twoJPlusOne) - 1.0L) / 2.0L, 4, 1, RealClass::Extended);
 }
 
 }  // namespace
 
-void writeTransitionLine(const State& state, common::TextWriter& file, TransitionId id) {
-  const Transition& t = state.transition(id);
+TransitionLines::TransitionLines(const State& state)
+    : state_(state), lowerPart_(state.levelStore.size()), upperPart_(state.levelStore.size()) {
+  for (LevelId id : state.levels) {
+    const Level& level = state.level(id);
+    std::string& lower = lowerPart_[id];
+    common::appendFixed(lower, levelEnergy(level), 10, 3, RealClass::Extended);
+    lower += ' ';
+    appendLevelLabel(lower, state, level);
+    std::string& upper = upperPart_[id];
+    upper = " -";
+    common::appendFixed(upper, levelEnergy(level), 10, 3, RealClass::Extended);
+    upper += ' ';
+    appendLevelLabel(upper, state, level);
+  }
+}
+
+void TransitionLines::make(TransitionId id, ItemLines& out) const {
+  const Transition& t = state_.transition(id);
   if (t.strength < 0.1f) return;
-  const Level& upper = state.level(t.upper);
-  const Level& lower = state.level(t.lower);
+  const Level& upper = state_.level(t.upper);
+  const Level& lower = state_.level(t.lower);
   const long double upperEnergy = levelEnergy(upper);
   const long double lowerEnergy = levelEnergy(lower);
   const long double gap = std::fabs(upperEnergy - lowerEnergy);
-  if (gap == 0.0L) common::runtimeFault(200);
-  const Parameters& p = state.params;
-  std::string line = fixed(lowerEnergy, 10, 3) + " " + levelLabel(state, lower) + " -" + fixed(upperEnergy, 10, 3) +
-                     " " + levelLabel(state, upper) + fixed(100000.0L / gap, 11, 3) + fixed(t.strength, 7, 0) + " ";
+  if (gap == 0.0L) return out.fault(200);
+  const Parameters& p = state_.params;
+  std::string& line = out.text();
+  line += lowerPart_[t.lower];
+  line += upperPart_[t.upper];
+  common::appendFixed(line, 100000.0L / gap, 11, 3, RealClass::Extended);
+  common::appendFixed(line, t.strength, 7, 0, RealClass::Extended);
+  line += ' ';
   line += t.doubtful ? '?' : ' ';
   line += lower.expEnergy >= 0.0f ? '*' : ' ';
   line += upper.expEnergy >= 0.0f ? '*' : ' ';
   line += (upper.lifetime >= p.metastableLifetime && p.metastableScaling > 1.0f) ? 'M' : ' ';
-  file.writeLine(line);
-  if (common::takeIoError() != 0) {
-    common::failWith(std::string("File write error. May be, insufficient space on disk.") + common::kBell);
-  }
+  out.end();
 }
 
 void writeReducedList(State& state) {
   common::setFaultLocation("lineprep, reduced line list");
   common::TextWriter& file = state.params.reducedFile;
-  for (TransitionId id : state.reducedTransitions) writeTransitionLine(state, file, id);
+  const TransitionLines lines(state);
+  const std::vector<TransitionId>& list = state.reducedTransitions;
+  writeInOrder(
+      outputPool(), list.size(), 8192,
+      [&](std::size_t i, ItemLines& out) {
+        // The list runs by energy, the records lie in file order: fetch ahead.
+        if (i + 16 < list.size()) __builtin_prefetch(&state.transition(list[i + 16]));
+        lines.make(list[i], out);
+      },
+      file, kLineWriteError, [](std::size_t) {});
   file.close();
   if (common::takeIoError() != 0) {
     common::failWith(std::string("Error closing file. May be, insufficient space on disk.") + common::kBell);
   }
+}
+
+common::WorkerPool& outputPool() {
+  static common::WorkerPool pool(common::defaultThreadCount());
+  return pool;
 }
 
 }  // namespace lineprep

@@ -1,13 +1,32 @@
 // The reduced line list and its transition line writer.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "lineprep/model.h"
+#include "lineprep/ordered_lines.h"
 
 namespace lineprep {
 
-// Writes one transition line (nothing for a strength below 0.1) and tests
-// for a write error after it ("File write error. ..." and exit code 1).
-void writeTransitionLine(const State& state, common::TextWriter& file, TransitionId id);
+// The transition line writer. The level fields of a line depend on the
+// level alone and are made once per level.
+class TransitionLines {
+ public:
+  explicit TransitionLines(const State& state);
+
+  // Makes the transition line of `id` (none for a strength below 0.1; a
+  // zero energy gap is the division fault 200). Safe on several threads.
+  void make(TransitionId id, ItemLines& out) const;
+
+ private:
+  const State& state_;
+  std::vector<std::string> lowerPart_;  // energy, blank, label
+  std::vector<std::string> upperPart_;  // " -", energy, blank, label
+};
+
+// The message of a failed write of a transition line.
+extern const std::string kLineWriteError;
 
 // Writes every entry of reducedTransitions to the reduced line-list file and
 // closes it.

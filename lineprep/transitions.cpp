@@ -1,15 +1,25 @@
 #include "lineprep/transitions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <thread>
+#include <string_view>
+#include <vector>
 
 #include "common/console.h"
 #include "common/faults.h"
+#include "common/ioerror.h"
+#include "common/lineblocks.h"
+#include "common/progress.h"
+#include "common/workers.h"
 #include "common/numbers.h"
 #include "common/sort.h"
 #include "common/text.h"
 #include "lineprep/config_section.h"
 #include "lineprep/listing_read.h"
+#include "lineprep/ordered_lines.h"
+#include "lineprep/scanned_line.h"
 
 namespace lineprep {
 
@@ -20,44 +30,43 @@ using common::RealClass;
 
 // ---- TransitionIndex ----
 
-uint64_t TransitionIndex::hash(LevelId upper, LevelId lower) {
-  uint64_t h = (static_cast<uint64_t>(upper) << 32 | lower) * 0x9E3779B97F4A7C15ull;
-  h ^= h >> 31;
-  return h;
+std::size_t TransitionIndex::slotOf(LevelId lower, std::size_t mask) {
+  return static_cast<std::size_t>((static_cast<uint64_t>(lower) * 0x9E3779B97F4A7C15ull) >> 40) & mask;
 }
 
-TransitionId TransitionIndex::find(const State& state, LevelId upper, LevelId lower) const {
-  if (table_.empty()) return kNoTransition;
-  const std::size_t mask = table_.size() - 1;
-  for (std::size_t i = hash(upper, lower) & mask;; i = (i + 1) & mask) {
-    const TransitionId id = table_[i];
-    if (id == kNoTransition) return kNoTransition;
-    const Transition& t = state.transition(id);
-    if (t.upper == upper && t.lower == lower) return id;
+TransitionId TransitionIndex::find(const State&, LevelId upper, LevelId lower) const {
+  if (upper >= byUpper_.size()) return kNoTransition;
+  const std::vector<uint64_t>& entries = byUpper_[upper].entries;
+  if (entries.empty()) return kNoTransition;
+  const std::size_t mask = entries.size() - 1;
+  const uint64_t key = static_cast<uint64_t>(lower) + 1;
+  for (std::size_t i = slotOf(lower, mask);; i = (i + 1) & mask) {
+    const uint64_t entry = entries[i];
+    if (entry == 0) return kNoTransition;
+    if ((entry >> 32) == key) return static_cast<TransitionId>(entry);
   }
+}
+
+void TransitionIndex::place(Table& table, uint64_t entry) {
+  const std::size_t mask = table.entries.size() - 1;
+  std::size_t i = slotOf(static_cast<LevelId>((entry >> 32) - 1), mask);
+  while (table.entries[i] != 0) i = (i + 1) & mask;
+  table.entries[i] = entry;
 }
 
 void TransitionIndex::insert(const State& state, TransitionId id) {
-  if ((count_ + 1) * 2 > table_.size()) grow(state);
   const Transition& t = state.transition(id);
-  const std::size_t mask = table_.size() - 1;
-  std::size_t i = hash(t.upper, t.lower) & mask;
-  while (table_[i] != kNoTransition) i = (i + 1) & mask;
-  table_[i] = id;
-  ++count_;
-}
-
-void TransitionIndex::grow(const State& state) {
-  std::vector<TransitionId> old = std::move(table_);
-  table_.assign(old.empty() ? 1024 : old.size() * 2, kNoTransition);
-  const std::size_t mask = table_.size() - 1;
-  for (TransitionId id : old) {
-    if (id == kNoTransition) continue;
-    const Transition& t = state.transition(id);
-    std::size_t i = hash(t.upper, t.lower) & mask;
-    while (table_[i] != kNoTransition) i = (i + 1) & mask;
-    table_[i] = id;
+  if (t.upper >= byUpper_.size()) byUpper_.resize(std::max<std::size_t>(t.upper + 1, state.levelStore.size()));
+  Table& table = byUpper_[t.upper];
+  if ((table.count + 1) * 2 > table.entries.size()) {
+    std::vector<uint64_t> old = std::move(table.entries);
+    table.entries.assign(old.empty() ? 16 : old.size() * 2, 0);
+    for (uint64_t entry : old) {
+      if (entry != 0) place(table, entry);
+    }
   }
+  place(table, (static_cast<uint64_t>(t.lower) + 1) << 32 | id);
+  ++table.count;
 }
 
 TransitionId findTransition(const State& state, const TransitionScan& scan, LevelId upper, LevelId lower) {
@@ -75,28 +84,49 @@ struct ScanState {
   int64_t storedTransitionCount = 0;
 };
 
-void transitionLine(State& state, TransitionScan& scan, ScanState& s, const std::string& line) {
-  const int e = common::findText(line, "E+");
-  long double gA = 0.0L;
-  const common::RealParse gaRead = common::parseReal(columns(line, e - 5, 9), RealClass::Extended);
-  bool afterOk = true;
-  if (gaRead.ok()) {
-    gA = gaRead.value;
-    std::string after = columns(line, e + 5, 5);
-    if (!after.empty() && after[0] == ' ') after.erase(0, 1);
-    const common::RealParse afterRead = common::parseReal(after, RealClass::Extended);
-    afterOk = afterRead.ok();
-    if (afterOk) s.numberAfterGA = common::toFloat(afterRead.value);
+// The level that a transition line without "* * *" designates, from the
+// fields read beforehand. Whenever the lookup has something to report, the
+// line goes through matchDesignation, which reads it again the same way and
+// writes the report.
+LevelId otherLevel(State& state, DesignationMatcher& matcher, const ScannedLine& line, float& calcEnergy) {
+  if (!line.jOk) common::failWith(std::string("Format error in transitions file.") + kBell);
+  const int twoJPlusOne = common::roundToInteger(2.0L * line.j + 1.0L, RealClass::Extended);
+  if (!line.energyOk) common::failWith(std::string("Format error in transitions file.") + kBell);
+  const float energy = common::toFloat(line.energy);
+  int slot = line.configNumber;
+  if (!matcher.starLevelInSecondGroup) slot = 101 - slot;
+  const LevelId found = matcher.index.nearestPacked(slot, twoJPlusOne, line.term, energy, &calcEnergy);
+  if (found != kNoLevel && std::fabs(static_cast<long double>(energy) - static_cast<long double>(calcEnergy)) <= 0.05L) {
+    return found;
   }
-  if (!gaRead.ok() || !afterOk) {
+  const LevelId reported = matchDesignation(state, matcher, line.text);
+  if (reported != kNoLevel) calcEnergy = state.level(reported).calcEnergy;
+  return reported;
+}
+
+void transitionLine(State& state, TransitionScan& scan, ScanState& s, const ScannedLine& line) {
+  long double gA = 0.0L;
+  bool afterOk = true;
+  if (line.gaOk) {
+    gA = line.gA;
+    afterOk = line.afterOk;
+    if (afterOk) s.numberAfterGA = common::toFloat(line.after);
+  }
+  if (!line.gaOk || !afterOk) {
     if (s.storedTransitionCount == 0) common::failWith("Transitions source file format error.");
     if (!afterOk) s.numberAfterGA = 0.0f;
   }
 
-  const LevelId secondLevel = matchDesignation(state, scan.matcher, line);
+  float secondEnergy = 0.0f;
+  LevelId secondLevel = kNoLevel;
+  if (line.is(ScannedLine::kStars)) {
+    secondLevel = matchDesignation(state, scan.matcher, line.text);
+    if (secondLevel != kNoLevel) secondEnergy = state.level(secondLevel).calcEnergy;
+  } else {
+    secondLevel = otherLevel(state, scan.matcher, line, secondEnergy);
+  }
   if (s.firstLevel == kNoLevel || secondLevel == kNoLevel) return;
   const float firstEnergy = state.level(s.firstLevel).calcEnergy;
-  const float secondEnergy = state.level(secondLevel).calcEnergy;
   const uint8_t sorting = state.params.printSorting;
   if (!(firstEnergy > secondEnergy) && (sorting == 3 || sorting == 7)) return;
   const LevelId upper = firstEnergy > secondEnergy ? s.firstLevel : secondLevel;
@@ -117,9 +147,9 @@ void transitionLine(State& state, TransitionScan& scan, ScanState& s, const std:
   }
 }
 
-void lifetimeLine(State& state, const ScanState& s, const std::string& line) {
+void lifetimeLine(State& state, const ScanState& s, std::string_view line) {
   const int at = common::findText(line, "SUMFI");
-  const common::RealParse read = common::parseReal(columns(line, at + 43, 9), RealClass::Extended);
+  const common::RealParse read = common::parseReal(common::columnsView(line, at + 43, 9), RealClass::Extended);
   if (!read.ok()) common::failWith(std::string("Source file format error.") + kBell);
   const long double value = read.value;
   if (s.firstLevel != kNoLevel) {
@@ -132,29 +162,117 @@ void lifetimeLine(State& state, const ScanState& s, const std::string& line) {
   if (value < state.minLifetime) state.minLifetime = common::toFloat(value);
 }
 
+// The lines in file order, the configuration table section included: an
+// "ENERGIES IN UNITS" line starts it, the lines up to the first one holding
+// "---" are passed over, each "---" line is a row, and the first line after
+// the rows is taken as an ordinary line (it starts no new section).
+class LineSequence {
+ public:
+  LineSequence(State& state, TransitionScan& scan) : state_(state), scan_(scan) {}
+
+  void take(const ScannedLine& line) {
+    if (section_ == Section::Seeking) {
+      if (!line.is(ScannedLine::kDashes)) return;
+      section_ = Section::Rows;
+      row_ = 0;
+    }
+    if (section_ == Section::Rows) {
+      if (line.is(ScannedLine::kDashes)) return placeTableRow(state_, scan_.matcher.index, line.text, ++row_);
+      section_ = Section::None;
+    } else if (line.is(ScannedLine::kEnergiesInUnits)) {
+      section_ = Section::Seeking;
+      return take(line);
+    }
+    ordinary(line);
+  }
+
+ private:
+  enum class Section { None, Seeking, Rows };
+
+  void ordinary(const ScannedLine& line) {
+    if (!s_.inTable) {
+      if (line.is(ScannedLine::kLambda)) s_.inTable = true;
+      return;
+    }
+    if (line.is(ScannedLine::kStars)) s_.firstLevel = matchDesignation(state_, scan_.matcher, line.text);
+    if (line.is(ScannedLine::kTransition)) transitionLine(state_, scan_, s_, line);
+    if (line.is(ScannedLine::kSumfi)) lifetimeLine(state_, s_, line.text);
+  }
+
+  State& state_;
+  TransitionScan& scan_;
+  ScanState s_;
+  Section section_ = Section::None;
+  int row_ = 0;
+};
+
+// Lines examined by each task of a block.
+constexpr std::size_t kLinesPerTask = 4096;
+
+}  // namespace
+
+namespace {
+
+// The lines of one block and what was found in them.
+struct ScannedBlock {
+  std::vector<std::string_view> lines;
+  std::vector<ScannedLine> scanned;
+  bool any = false;
+};
+
+void readAndExamine(common::LineBlocks& blocks, common::WorkerPool& pool, ScannedBlock& block) {
+  block.any = blocks.next(block.lines);
+  block.scanned.resize(block.lines.size());
+  const std::size_t tasks = (block.lines.size() + kLinesPerTask - 1) / kLinesPerTask;
+  pool.run(tasks, [&](std::size_t task) {
+    const std::size_t end = std::min(block.lines.size(), (task + 1) * kLinesPerTask);
+    for (std::size_t i = task * kLinesPerTask; i < end; ++i) block.scanned[i] = scanLine(block.lines[i]);
+  });
+}
+
 }  // namespace
 
 void analyseTransitions(State& state, TransitionScan& scan) {
   common::setFaultLocation("lineprep, analysis of the transitions file");
   scan.matcher.index.build(state);
   common::TextReader& file = state.params.transitionsFile;
-  ScanState s;
-  std::string line;
-  while (!file.atEnd()) {
-    readListingLine(file, line, kTransitionsReadError);
-    handleConfigSection(state, scan.matcher.index, file, line);
-    if (!s.inTable) {
-      if (containsText(line, "LAMBDA")) s.inTable = true;
-      continue;
+  // With more than one thread, the next block is read and examined while
+  // this thread takes the lines of the current one in order. On one
+  // thread, smaller blocks keep what was found in the cache.
+  const unsigned threads = common::defaultThreadCount();
+  const bool ahead = threads > 1;
+  const std::size_t blockBytes = ahead ? common::LineBlocks::kDefaultBlock : common::LineBlocks::kDefaultBlock / 8;
+  common::LineBlocks blocks(file, common::tunedSize("LINEPREP_CHUNK", blockBytes));
+  common::WorkerPool pool(ahead ? threads - 1 : 1);
+  LineSequence sequence(state, scan);
+  ScannedBlock block[2];
+  common::progressBegin("Analyzing", file.size());
+  // A failed write to lineprep.err leaves its error pending, which ends the
+  // reading of the listing after that line, as it ends every read.
+  bool stoppedByError = common::ioErrorPending();
+  int current = 0;
+  if (!stoppedByError) readAndExamine(blocks, pool, block[current]);
+  while (!stoppedByError && block[current].any) {
+    ScannedBlock& following = block[1 - current];
+    std::thread reader;
+    if (ahead) reader = std::thread([&] { readAndExamine(blocks, pool, following); });
+    for (const ScannedLine& line : block[current].scanned) {
+      sequence.take(line);
+      if (common::ioErrorPending()) {
+        stoppedByError = true;
+        break;
+      }
     }
-    if (containsText(line, "* * *")) s.firstLevel = matchDesignation(state, scan.matcher, line);
-    if (containsText(line, "E+") && !containsText(line, "SUMF") && !containsText(line, "GAMIN") &&
-        !containsText(line, "GM*") && !containsText(line, "GA=")) {
-      transitionLine(state, scan, s, line);
+    if (ahead) {
+      reader.join();
+    } else if (!stoppedByError) {
+      readAndExamine(blocks, pool, following);
     }
-    if (containsText(line, "SUMFI")) lifetimeLine(state, s, line);
+    common::progressUpdate(blocks.position());
+    current = 1 - current;
   }
-  checkListingRead(file, kTransitionsReadError);
+  common::progressEnd();
+  if (!stoppedByError) checkListingRead(file, kTransitionsReadError);
 }
 
 // ---- The reduction ----
@@ -185,20 +303,26 @@ void reduceTransitions(State& state) {
 }
 
 void sortReducedTransitions(State& state) {
-  struct Key {
-    float energyDifference;
-    TransitionId id;
-  };
-  std::vector<Key> keys;
-  keys.reserve(state.reducedTransitions.size());
-  for (TransitionId id : state.reducedTransitions) {
-    const Transition& t = state.transition(id);
+  const std::size_t n = state.reducedTransitions.size();
+  std::vector<float> keys(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Transition& t = state.transition(state.reducedTransitions[i]);
     const long double difference = static_cast<long double>(levelEnergy(state.level(t.upper))) -
                                    static_cast<long double>(levelEnergy(state.level(t.lower)));
-    keys.push_back({common::toFloat(std::fabs(difference)), id});
+    keys[i] = common::toFloat(std::fabs(difference));
   }
-  common::mergeExchangeSort(keys, [](const Key& a, const Key& b) { return a.energyDifference > b.energyDifference; });
-  for (std::size_t i = 0; i < keys.size(); ++i) state.reducedTransitions[i] = keys[i].id;
+  // Long passes are split over the threads; their exchanges are disjoint.
+  common::WorkerPool& pool = outputPool();
+  const std::size_t pieces = std::min<std::size_t>(pool.threads() * 2, 32);
+  common::mergeExchangeSortDescending(keys.data(), state.reducedTransitions.data(), n,
+                                      [&](int64_t first, int64_t last, const auto& work) {
+                                        if (pieces < 2 || last - first < 65536) return work(first, last);
+                                        const int64_t span = last - first;
+                                        pool.run(pieces, [&](std::size_t k) {
+                                          work(first + span * static_cast<int64_t>(k) / static_cast<int64_t>(pieces),
+                                               first + span * static_cast<int64_t>(k + 1) / static_cast<int64_t>(pieces));
+                                        });
+                                      });
 }
 
 }  // namespace lineprep

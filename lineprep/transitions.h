@@ -10,18 +10,22 @@
 
 namespace lineprep {
 
-// The stored transitions by (upper, lower): an open-addressing table of
-// transition ids, the key being read back from the transition itself.
+// The stored transitions by (upper, lower): for each upper level an
+// open-addressing table of (lower, id) entries. The lines of one designated
+// level meet one small table, which stays in the cache.
 class TransitionIndex {
  public:
   TransitionId find(const State& state, LevelId upper, LevelId lower) const;
   void insert(const State& state, TransitionId id);
 
  private:
-  static uint64_t hash(LevelId upper, LevelId lower);
-  void grow(const State& state);
-  std::vector<TransitionId> table_;  // kEmpty or an id
-  std::size_t count_ = 0;
+  struct Table {
+    std::vector<uint64_t> entries;  // 0, or (lower + 1) << 32 | id
+    std::size_t count = 0;
+  };
+  static std::size_t slotOf(LevelId lower, std::size_t mask);
+  static void place(Table& table, uint64_t entry);
+  std::vector<Table> byUpper_;
 };
 
 struct TransitionScan {

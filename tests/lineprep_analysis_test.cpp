@@ -11,7 +11,10 @@
 #include "lineprep/designation.h"
 #include "lineprep/levels_reader.h"
 #include "lineprep/model.h"
+#include "lineprep/scanned_line.h"
 #include "lineprep/transitions.h"
+#include "common/numbers.h"
+#include "common/text.h"
 
 namespace {
 
@@ -186,6 +189,52 @@ TEST(TransitionIndex, FindsEveryStoredPairAndNoOther) {
         EXPECT_EQ(id, kNoTransition);
       }
     }
+  }
+}
+
+// The examination of a line done ahead of the scan agrees with searching
+// each text on its own and reading the fields at their columns.
+TEST(ScannedLine, AgreesWithSearchingEachText) {
+  const std::vector<std::string> pieces = {"E+", "E+0", "SUMFI", "SUMF", "GAMIN", "GM*", "GA=", "* * *", "LAMBDA",
+                                           "ENERGIES IN UNITS", "---", "--", ".", " ", "  ", "1", "2.5", "-0.7",
+                                           "9.355E+02", "x", "E", "S", "G", "*", "L", "3F", "1S", "12"};
+  std::mt19937 random(21);
+  for (int round = 0; round < 20000; ++round) {
+    std::string line;
+    const int count = static_cast<int>(random() % 40);
+    for (int k = 0; k < count && line.size() < 255; ++k) line += pieces[random() % pieces.size()];
+    line = line.substr(0, 255);
+    const ScannedLine s = scanLine(line);
+    auto has = [&](const char* text) { return line.find(text) != std::string::npos; };
+    ASSERT_EQ(s.is(ScannedLine::kEnergiesInUnits), has("ENERGIES IN UNITS")) << line;
+    ASSERT_EQ(s.is(ScannedLine::kDashes), has("---")) << line;
+    ASSERT_EQ(s.is(ScannedLine::kLambda), has("LAMBDA")) << line;
+    ASSERT_EQ(s.is(ScannedLine::kStars), has("* * *")) << line;
+    ASSERT_EQ(s.is(ScannedLine::kSumfi), has("SUMFI")) << line;
+    const bool transition = has("E+") && !has("SUMF") && !has("GAMIN") && !has("GM*") && !has("GA=");
+    ASSERT_EQ(s.is(ScannedLine::kTransition), transition) << line;
+    if (!transition) continue;
+    const int e = common::findText(line, "E+");
+    const auto gA = common::parseReal(common::columns(line, e - 5, 9), common::RealClass::Extended);
+    ASSERT_EQ(s.gaOk, gA.ok()) << line;
+    if (gA.ok()) {
+      ASSERT_EQ(s.gA, gA.value) << line;
+    }
+    if (has("* * *")) continue;
+    const int p = common::findText(line, ".");
+    std::string j = common::columnRange(line, p + 5, p + 8);
+    int twoJPlusOne = 0;
+    ASSERT_EQ(s.jOk, parseTwoJPlusOne(j, twoJPlusOne)) << line;
+    const auto energy = common::parseReal(common::trimLeadingBlanks(common::columnRange(line, p - 6, p + 3)),
+                                          common::RealClass::Extended);
+    ASSERT_EQ(s.energyOk, energy.ok()) << line;
+    if (energy.ok()) {
+      ASSERT_EQ(s.energy, energy.value) << line;
+    }
+    const std::string term = common::columnRange(line, p + 14, p + 15) + common::columnRange(line, p + 18, p + 20);
+    uint64_t packed = 0;
+    ASSERT_TRUE(LevelIndex::packTerm(term, packed));
+    ASSERT_EQ(s.term, packed) << line;
   }
 }
 

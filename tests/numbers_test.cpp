@@ -237,3 +237,97 @@ TEST(FormatScientific, ShortClassCutsTwelveDigitsThenRoundsEleven) {
 }
 
 }  // namespace
+
+namespace {
+
+// Steps 2 to 4 of the fixed form applied to the correctly rounded 18 digits
+// that printf gives: the reference for formatFixed in the range lineprep's
+// files use (energies, wavelengths, intensities and their products).
+std::string fixedFromPrintf(long double value, int decimals) {
+  char printed[64];
+  std::snprintf(printed, sizeof printed, "%.17LE", value);
+  const bool negative = printed[0] == '-';
+  const char* p = printed + (negative ? 1 : 0);
+  std::string digits = std::string(1, p[0]) + std::string(p + 2, 17);
+  int exponent = std::atoi(std::strchr(p, 'E') + 1);
+  if (value == 0) exponent = 0;
+  const int kept = decimals + exponent + 1;
+  if (kept < 0) {
+    digits.clear();
+  } else if (kept < 18) {
+    const bool up = digits[static_cast<std::size_t>(kept)] >= '5';
+    digits.resize(static_cast<std::size_t>(kept));
+    int at = kept - 1;
+    while (up && at >= 0 && digits[static_cast<std::size_t>(at)] == '9') digits[static_cast<std::size_t>(at--)] = '0';
+    if (up && at >= 0) ++digits[static_cast<std::size_t>(at)];
+    if (up && at < 0) {
+      digits = "1";
+      ++exponent;
+    }
+  }
+  auto digit = [&](int i) { return i >= 0 && i < static_cast<int>(digits.size()) ? digits[static_cast<std::size_t>(i)] : '0'; };
+  std::string text = negative ? "-" : "";
+  if (exponent < 0) {
+    text += '0';
+  } else {
+    for (int i = 0; i <= exponent; ++i) text += digit(i);
+  }
+  if (decimals > 0) text += '.';
+  for (int j = 1; j <= decimals; ++j) text += exponent + j < 0 ? '0' : digit(exponent + j);
+  return text;
+}
+
+TEST(FormatFixed, AgreesWithCorrectlyRoundedDigitsInTheRangeOfTheFiles) {
+  std::mt19937_64 random(11);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int i = 0; i < 200000; ++i) {
+    const double magnitude = std::pow(10.0, unit(random) * 34.0 - 14.0);
+    long double value = 0;
+    switch (i % 4) {
+      case 0: value = static_cast<float>(magnitude); break;                       // a 32-bit field
+      case 1: value = static_cast<long double>(static_cast<float>(magnitude)) * 1000.0L; break;
+      case 2: value = 100000.0L / static_cast<long double>(static_cast<float>(magnitude)); break;
+      default: value = std::ldexp(static_cast<long double>(random()), static_cast<int>(random() % 120) - 100);
+    }
+    if (i % 3 == 0) value = -value;
+    const int decimals = static_cast<int>(i % 5);
+    ASSERT_EQ(common::formatFixed(value, 0, decimals, RealClass::Extended), fixedFromPrintf(value, decimals))
+        << static_cast<double>(value) << " decimals " << decimals;
+  }
+  // Exact ties of the 18th digit and of the kept decimals.
+  for (long double value : {1152921504606846975.0L, 0.125L, 2.5L, 1e17L + 0.5L, 999999999999999999.5L, 0.0049999L}) {
+    for (int decimals = 0; decimals <= 3; ++decimals) {
+      EXPECT_EQ(common::formatFixed(value, 0, decimals, RealClass::Extended), fixedFromPrintf(value, decimals));
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ParseReal, ExtendedValuesAreTheCorrectlyRoundedOnes) {
+  // Numbers as the listings print them, and longer digit strings around the
+  // 19-digit and 10^27 limits: every value equals the C library's correctly
+  // rounded one, negative zero included.
+  std::mt19937_64 random(5);
+  const char* forms[] = {"%.3E", "%.4f", "%.2f", "%.5f", "%.18E", "%.19f", "%.25E", "%.0f"};
+  for (int i = 0; i < 200000; ++i) {
+    const double magnitude = std::pow(10.0, std::uniform_real_distribution<double>(-30.0, 30.0)(random));
+    char text[96];
+    std::snprintf(text, sizeof text, forms[i % 8], i % 2 ? -magnitude : magnitude);
+    std::string number = text;
+    if (i % 5 == 0) number = "  " + number;
+    if (i % 7 == 0 && number.find('.') != std::string::npos) number.erase(number.find_first_not_of(" -"), 1);
+    const auto read = common::parseReal(number, RealClass::Extended);
+    ASSERT_TRUE(read.ok()) << number;
+    const long double expected = std::strtold(number.c_str(), nullptr);
+    ASSERT_TRUE(read.value == expected && std::signbit(read.value) == std::signbit(expected)) << number;
+  }
+  for (const char* zero : {"-0", "-0.000", "-.", "-0E+12", "0.0"}) {
+    const auto read = common::parseReal(zero, RealClass::Extended);
+    EXPECT_TRUE(read.ok() && read.value == 0 && std::signbit(read.value) == (zero[0] == '-')) << zero;
+  }
+}
+
+}  // namespace

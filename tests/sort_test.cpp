@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -79,6 +81,48 @@ TEST(MergeExchangeSort, MatchesTheProcedureOnRandomListsWithManyEqualKeys) {
     common::mergeExchangeSort(items, byKey);
     ASSERT_EQ(ids(items), ids(expected)) << "n = " << n;
     ASSERT_TRUE(std::is_sorted(items.begin(), items.end(), byKey));
+  }
+}
+
+TEST(MergeExchangeSort, DescendingFloatKeysExchangeAsThePlainSort) {
+  // Many equal keys, both zeros and not-a-number values, which compare
+  // neither greater nor smaller: the item order must be the plain sort's.
+  struct Keyed {
+    float key;
+    uint32_t id;
+  };
+  const float values[] = {1.5f, 1.5f, -0.0f, 0.0f, 2.0f, std::numeric_limits<float>::quiet_NaN(), -3.0f};
+  std::mt19937 random(99);
+  for (int round = 0; round < 300; ++round) {
+    const int n = round < 40 ? round : static_cast<int>(random() % 3000);
+    std::vector<Keyed> items;
+    std::vector<float> keys;
+    std::vector<uint32_t> order;
+    for (int i = 0; i < n; ++i) {
+      const float key = values[random() % 7];
+      items.push_back({key, static_cast<uint32_t>(i)});
+      keys.push_back(key);
+      order.push_back(static_cast<uint32_t>(i));
+    }
+    const std::vector<Keyed> unsortedCopy = items;
+    common::mergeExchangeSort(items, [](const Keyed& a, const Keyed& b) { return a.key > b.key; });
+    common::mergeExchangeSortDescending(keys.data(), order.data(), order.size());
+    for (int i = 0; i < n; ++i) ASSERT_EQ(order[static_cast<std::size_t>(i)], items[static_cast<std::size_t>(i)].id) << n;
+    // Passes cut into pieces anywhere, as threads take them, in any order.
+    std::vector<float> splitKeys(keys.size());
+    std::vector<uint32_t> splitOrder(order.size());
+    for (std::size_t i = 0; i < splitOrder.size(); ++i) splitOrder[i] = static_cast<uint32_t>(i);
+    splitKeys.clear();
+    std::mt19937 pieces(static_cast<unsigned>(round));
+    for (const auto& item : unsortedCopy) splitKeys.push_back(item.key);
+    common::mergeExchangeSortDescending(splitKeys.data(), splitOrder.data(), splitOrder.size(),
+                                        [&](int64_t first, int64_t last, const auto& work) {
+                                          std::vector<int64_t> cuts{first, last};
+                                          for (int c = 0; c < 3; ++c) cuts.push_back(first + static_cast<int64_t>(pieces() % static_cast<unsigned>(last - first + 1)));
+                                          std::sort(cuts.begin(), cuts.end());
+                                          for (std::size_t c = cuts.size() - 1; c > 0; --c) work(cuts[c - 1], cuts[c]);
+                                        });
+    ASSERT_EQ(splitOrder, order) << n;
   }
 }
 

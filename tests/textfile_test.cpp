@@ -1,10 +1,15 @@
 // Text files: line reading rules, writing, the pending I/O error; texts.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "common/dosname.h"
 #include "common/ioerror.h"
@@ -171,6 +176,77 @@ TEST(Texts, CutFindDeleteInsert) {
   EXPECT_EQ(full.substr(0, 4), "XYZa");
   EXPECT_EQ(common::upperCase("abz{Az"), "ABZ{AZ");
   EXPECT_EQ(common::trimBlanks("  a b  "), "a b");
+}
+
+// Lines handed over in bulk reach the file as writeLine would write them,
+// and a write that fails at any point is reported after the same line:
+// a file size limit makes the writes beyond a given size fail.
+struct BulkOutcome {
+  std::string file;
+  long failedAfter = -1;  // the line after which an error was pending
+};
+
+BulkOutcome writeUnderLimit(const std::vector<std::string>& lines, long limit, bool bulk) {
+  const fs::path dir = fs::temp_directory_path() / ("bulk-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path path = dir / (bulk ? "bulk.txt" : "lines.txt");
+  int pipeEnds[2];
+  EXPECT_EQ(::pipe(pipeEnds), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit size{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+    ::setrlimit(RLIMIT_FSIZE, &size);
+    common::TextWriter file;
+    file.create(path.string());
+    long failed = -1;
+    if (bulk) {
+      std::string text;
+      std::vector<uint32_t> ends;
+      for (const auto& line : lines) {
+        text += line + "\r\n";
+        ends.push_back(static_cast<uint32_t>(text.size()));
+      }
+      const std::size_t taken = file.writeLines(text.data(), 0, ends.data(), ends.size());
+      if (taken < ends.size() || common::takeIoError() != 0) failed = static_cast<long>(taken);
+    } else {
+      for (std::size_t k = 0; k < lines.size() && failed < 0; ++k) {
+        file.writeLine(lines[k]);
+        if (common::takeIoError() != 0) failed = static_cast<long>(k);
+      }
+    }
+    file.flush();
+    ssize_t ignored = ::write(pipeEnds[1], &failed, sizeof failed);
+    (void)ignored;
+    ::_exit(0);
+  }
+  BulkOutcome outcome;
+  EXPECT_EQ(::read(pipeEnds[0], &outcome.failedAfter, sizeof outcome.failedAfter),
+            static_cast<ssize_t>(sizeof outcome.failedAfter));
+  ::waitpid(child, nullptr, 0);
+  ::close(pipeEnds[0]);
+  ::close(pipeEnds[1]);
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  outcome.file = text.str();
+  fs::remove_all(dir);
+  return outcome;
+}
+
+TEST(TextWriterBulk, SameBytesAndSameFailingLineAsLineByLine) {
+  // Lines of many lengths, and lines of 16 bytes that fill the buffers
+  // exactly.
+  std::vector<std::string> varied, even(20000, std::string(14, 'e'));
+  for (int k = 0; k < 3000; ++k) varied.push_back(std::string(static_cast<std::size_t>(k * 7 % 90), 'a' + k % 26));
+  for (const auto* lines : {&varied, &even}) {
+    for (long limit : {1L, 100L, 128L, 129L, 130L, 400L, 1000L, 4096L, 65536L, 100000L, 1000000L}) {
+      const BulkOutcome one = writeUnderLimit(*lines, limit, false);
+      const BulkOutcome bulk = writeUnderLimit(*lines, limit, true);
+      EXPECT_EQ(bulk.failedAfter, one.failedAfter) << "limit " << limit;
+      EXPECT_EQ(bulk.file, one.file) << "limit " << limit;
+    }
+  }
 }
 
 }  // namespace

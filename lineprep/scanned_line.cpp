@@ -1,0 +1,159 @@
+#include "lineprep/scanned_line.h"
+
+#include <array>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include "common/numbers.h"
+#include "common/text.h"
+#include "lineprep/designation.h"
+
+namespace lineprep {
+namespace {
+
+using common::columnRangeView;
+using common::columnsView;
+using common::RealClass;
+
+// Bytes with which a searched text begins, and the first dot.
+constexpr auto kFirstBytes = [] {
+  std::array<bool, 256> table{};
+  for (unsigned char c : std::string_view("E*SGL-.")) table[c] = true;
+  return table;
+}();
+
+bool startsWith(std::string_view line, std::size_t at, std::string_view text) {
+  return line.size() - at >= text.size() && std::memcmp(line.data() + at, text.data(), text.size()) == 0;
+}
+
+struct Found {
+  uint16_t kinds = 0;
+  bool ePlus = false, excluded = false;
+  std::size_t firstEPlus = 0, firstDot = 0;  // 1-based columns, 0 when absent
+};
+
+void examineAt(std::string_view line, std::size_t i, Found& f) {
+  switch (line[i]) {
+    case 'E':
+      if (startsWith(line, i, "E+")) {
+        if (!f.ePlus) f.firstEPlus = i + 1;
+        f.ePlus = true;
+      } else if (startsWith(line, i, "ENERGIES IN UNITS")) {
+        f.kinds |= ScannedLine::kEnergiesInUnits;
+      }
+      break;
+    case '*':
+      if (startsWith(line, i, "* * *")) f.kinds |= ScannedLine::kStars;
+      break;
+    case 'S':
+      if (startsWith(line, i, "SUMF")) {
+        f.excluded = true;
+        if (startsWith(line, i, "SUMFI")) f.kinds |= ScannedLine::kSumfi;
+      }
+      break;
+    case 'G':
+      if (startsWith(line, i, "GAMIN") || startsWith(line, i, "GM*") || startsWith(line, i, "GA=")) f.excluded = true;
+      break;
+    case 'L':
+      if (startsWith(line, i, "LAMBDA")) f.kinds |= ScannedLine::kLambda;
+      break;
+    case '-':
+      if (startsWith(line, i, "---")) f.kinds |= ScannedLine::kDashes;
+      break;
+    default:  // '.'
+      if (f.firstDot == 0) f.firstDot = i + 1;
+      break;
+  }
+}
+
+#ifdef __SSE2__
+// The positions in 16 bytes that hold a first byte of a searched text (the
+// dots only until the first one is known).
+unsigned candidates(const char* bytes, bool wantDot) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('E')), _mm_cmpeq_epi8(v, _mm_set1_epi8('*')));
+  hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8('S')));
+  hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8('G')));
+  hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8('L')));
+  hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8('-')));
+  if (wantDot) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8('.')));
+  return static_cast<unsigned>(_mm_movemask_epi8(hits));
+}
+#endif
+
+// One pass over the line for every text the scan looks for.
+Found findTexts(std::string_view line) {
+  Found f;
+  std::size_t i = 0;
+#ifdef __SSE2__
+  for (; i + 16 <= line.size(); i += 16) {
+    for (unsigned hits = candidates(line.data() + i, f.firstDot == 0); hits != 0; hits &= hits - 1) {
+      examineAt(line, i + static_cast<std::size_t>(__builtin_ctz(hits)), f);
+    }
+  }
+#endif
+  for (; i < line.size(); ++i) {
+    if (kFirstBytes[static_cast<unsigned char>(line[i])]) examineAt(line, i, f);
+  }
+  if (f.ePlus && !f.excluded) f.kinds |= ScannedLine::kTransition;
+  return f;
+}
+
+bool readReal(std::string_view text, long double& value) {
+  const common::RealParse read = common::parseReal(text, RealClass::Extended);
+  value = read.value;
+  return read.ok();
+}
+
+// gA in the 9 columns around "E+", the number after it in the 5 columns
+// that follow (one leading blank removed).
+void readGA(ScannedLine& s, int e) {
+  s.gaOk = readReal(columnsView(s.text, e - 5, 9), s.gA);
+  if (!s.gaOk) return;
+  std::string_view after = columnsView(s.text, e + 5, 5);
+  if (!after.empty() && after[0] == ' ') after.remove_prefix(1);
+  s.afterOk = readReal(after, s.after);
+}
+
+// The designation of a transition line, at fixed columns from its first dot.
+void readOtherLevel(ScannedLine& s, int p) {
+  const common::IntegerParse number =
+      common::parseInteger(common::trimLeadingBlanksView(columnRangeView(s.text, p + 10, p + 11)));
+  s.configNumber = static_cast<int16_t>(number.ok() ? number.value : 0);
+  char term[8];
+  const std::string_view parent = columnRangeView(s.text, p + 14, p + 15);
+  const std::string_view own = columnRangeView(s.text, p + 18, p + 20);
+  // Views of absent columns may hold no pointer: copied only when not empty.
+  if (!parent.empty()) std::memcpy(term, parent.data(), parent.size());
+  if (!own.empty()) std::memcpy(term + parent.size(), own.data(), own.size());
+  LevelIndex::packTerm(std::string_view(term, parent.size() + own.size()), s.term);
+
+  // J: leading blanks removed and a "0" put before a leading ".".
+  std::string_view j = common::trimLeadingBlanksView(columnRangeView(s.text, p + 5, p + 8));
+  char jText[8] = {'0'};
+  if (!j.empty() && j[0] == '.') {
+    std::memcpy(jText + 1, j.data(), j.size());
+    j = std::string_view(jText, j.size() + 1);
+  }
+  s.jOk = readReal(j, s.j);
+  s.energyOk = readReal(common::trimLeadingBlanksView(columnRangeView(s.text, p - 6, p + 3)), s.energy);
+}
+
+}  // namespace
+
+ScannedLine scanLine(std::string_view line) {
+  ScannedLine s;
+  s.text = line;
+  const Found f = findTexts(line);
+  s.kinds = f.kinds;
+  if (s.is(ScannedLine::kTransition)) {
+    readGA(s, static_cast<int>(f.firstEPlus));
+    if (!s.is(ScannedLine::kStars)) readOtherLevel(s, static_cast<int>(f.firstDot));
+  }
+  return s;
+}
+
+}  // namespace lineprep
