@@ -15,12 +15,7 @@ namespace {
 // Faults that programs do not survive yet, each with the fault it needs:
 // {fixture run, mode, call, file}, "*" for any. A listed fault must still
 // break a rule (the test says when it no longer does: then remove it).
-const std::vector<ExpectedViolation> kExpectedViolations = {
-    // The test for CR bytes that picks a file's line ends takes a failed
-    // fstat for "has CR": a Unix file is then read as one long line, and the
-    // run ends with exit code 0 on the misread data.
-    {"mixsurvey_unix_lines", "fail|failsmall", "fstat", "ing11"},
-};
+const std::vector<ExpectedViolation> kExpectedViolations = {};
 
 bool halvable(const Call& call) {
   return call.call == "read" || call.call == "pread" || call.call == "write" || call.call == "pwrite";
