@@ -6,10 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -105,7 +105,11 @@ off_t inputReadBy(const std::string& program, const std::vector<std::string>& ar
 }
 
 TEST(Help, VersionIsSetByTheBuild) {
-  EXPECT_TRUE(std::regex_match(common::kToolsetVersion, std::regex(R"(\d+\.\d+\.\d+)"))) << common::kToolsetVersion;
+  // Three numbers joined by points, nothing after them.
+  unsigned major = 0, minor = 0, patch = 0;
+  char after = 0;
+  EXPECT_EQ(std::sscanf(common::kToolsetVersion, "%u.%u.%u%c", &major, &minor, &patch, &after), 3)
+      << common::kToolsetVersion;
   EXPECT_STREQ(common::kToolsetName, "rcgtools");
   EXPECT_EQ(common::versionLine("ratios"), versionLine("ratios"));
 }
