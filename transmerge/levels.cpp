@@ -120,7 +120,7 @@ void LevelStore::addTableLine(std::string_view line, bool namesMode, long lineNu
 
 void LevelStore::readTable(common::TextReader& table, bool namesMode) {
   common::setOutOfMemoryMessage(kLevelMemory);
-  common::progressBegin("Reading levels data", table.size());
+  common::progressBegin("transmerge: reading the levels table", table.size());
   long lineNumber = 0;
   std::string line;
   bool failed = false;

@@ -313,7 +313,7 @@ void writeTransOutput(LevelStore& store, const std::vector<int32_t>& order, bool
   const std::vector<Chunk> chunks = splitIntoChunks(store, written);
   uint64_t total = 0;
   for (const Chunk& chunk : chunks) total += chunk.lines;
-  common::progressBegin("Writing to the output files", total);
+  common::progressBegin("transmerge: writing the TRANS output file", total);
 
   const unsigned processors = std::min(usableProcessors(), kMostThreads);
   const Renderer renderer{store, lower, written, namesMode};

@@ -138,11 +138,11 @@ OldLine decodeOldLine(std::string_view line) {
 }
 
 NewTransFile loadNewTrans(common::TextReader& file) {
-  return loadLines<NewTransFile>(file, "Reading NEW TRANS file", decodeNewLine);
+  return loadLines<NewTransFile>(file, "transmerge: reading the NEW TRANS file", decodeNewLine);
 }
 
 OldTransFile loadOldTrans(common::TextReader& file) {
-  return loadLines<OldTransFile>(file, "Reading OLD TRANS file", decodeOldLine);
+  return loadLines<OldTransFile>(file, "transmerge: reading the OLD TRANS file", decodeOldLine);
 }
 
 template <class Line>
