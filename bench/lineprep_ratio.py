@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Times a whole lineprep run (answered Y) against `wc -l` of its two input
 files, the two in turn in the same process tree, and prints the medians and
-the ratio (lineprep time / wc -l time) of wall clock time, on all cores and
-pinned to one core, with lineprep's peak resident memory.
+the ratio (lineprep time / wc -l time) of wall clock time, on all cores,
+pinned to two cores and to one core, with lineprep's peak resident memory.
 
 usage: lineprep_ratio.py PROGRAM CASE_DIR [RUNS]
 
@@ -41,7 +41,7 @@ def main():
         for name in ("lineprep.par", "levels.lst", "trans.lst"):
             shutil.copy(os.path.join(case, name), work)
         wc = ["wc", "-l", "trans.lst", "levels.lst"]
-        for label, cpus in (("all cores", None), ("one core (cpu 0)", {0})):
+        for label, cpus in (("all cores", None), ("two cores (0, 1)", {0, 1}), ("one core (cpu 0)", {0})):
             times, wc_times, ratios, peaks = [], [], [], []
             for run in range(runs + 1):
                 t, peak = timed([program], work, b"Y", cpus)

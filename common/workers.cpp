@@ -65,6 +65,47 @@ void WorkerPool::run(std::size_t count, const std::function<void(std::size_t)>& 
   count_ = 0;
 }
 
+BackgroundThread::BackgroundThread() : thread_([this] { loop(); }) {}
+
+BackgroundThread::~BackgroundThread() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+void BackgroundThread::start(std::function<void()> job) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    job_ = std::move(job);
+    busy_ = true;
+  }
+  changed_.notify_all();
+}
+
+void BackgroundThread::wait() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [&] { return !busy_; });
+}
+
+void BackgroundThread::loop() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [&] { return stopping_ || busy_; });
+    if (busy_) {
+      lock.unlock();
+      job_();
+      lock.lock();
+      busy_ = false;
+      changed_.notify_all();
+    } else {
+      return;
+    }
+  }
+}
+
 std::size_t tunedSize([[maybe_unused]] const char* name, std::size_t fallback) {
 #ifdef RCG_TEST_HOOKS
   if (const char* text = std::getenv(name)) {

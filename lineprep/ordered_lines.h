@@ -21,8 +21,9 @@
 
 namespace lineprep {
 
-// The lines of a run of items, as a task makes them.
-class ItemLines {
+// The lines of a run of items, as a task makes them. Each on cache lines
+// of its own: the tasks of a window append to theirs at the same time.
+class alignas(64) ItemLines {
  public:
   // The text of a new line is appended to text(), then end() closes it
   // with CR LF.
@@ -74,22 +75,31 @@ class ItemLines {
   std::vector<int> faults_;          // per item: 0 or a fault code
 };
 
+// The pool that the output stages share: one thread per processor.
+common::WorkerPool& outputPool();
+// The thread that has the pool make the next window's lines.
+common::BackgroundThread& outputMaker();
+
 // make(i, ItemLines&) makes the lines of item i; they are written to
 // `file`, a failed write stopping the run with `writeError` (the check that
 // follows each line, or each item's block of lines, reports the first
 // failure). A task takes `itemsPerTask` items; `written(i)` is told after
-// the items before i are written.
+// the items before i are written. With more than one thread, the lines of
+// the next window are made while this thread writes those of the current.
 template <class Make, class Written>
 void writeInOrder(common::WorkerPool& pool, std::size_t count, std::size_t itemsPerTask, Make make,
                   common::TextWriter& file, const std::string& writeError, Written written) {
   const std::size_t perTask = std::max<std::size_t>(itemsPerTask, 1);
-  const std::size_t window = perTask * pool.threads() * 2;
-  std::vector<ItemLines> parts(pool.threads() * 2);
-  for (std::size_t start = 0; start < count; start += window) {
+  const bool ahead = pool.threads() > 1;
+  const std::size_t tasksPerWindow = ahead ? pool.threads() : 2;
+  const std::size_t window = perTask * tasksPerWindow;
+  std::vector<ItemLines> parts[2] = {std::vector<ItemLines>(tasksPerWindow),
+                                     std::vector<ItemLines>(ahead ? tasksPerWindow : 0)};
+  auto tasksOf = [&](std::size_t start) { return (std::min(count, start + window) - start + perTask - 1) / perTask; };
+  auto makeWindow = [&](std::size_t start, std::vector<ItemLines>& into) {
     const std::size_t stop = std::min(count, start + window);
-    const std::size_t tasks = (stop - start + perTask - 1) / perTask;
-    pool.run(tasks, [&](std::size_t task) {
-      ItemLines& part = parts[task];
+    pool.run(tasksOf(start), [&, start, stop](std::size_t task) {
+      ItemLines& part = into[task];
       part.clear();
       const std::size_t first = start + task * perTask;
       const std::size_t last = std::min(stop, first + perTask);
@@ -98,14 +108,28 @@ void writeInOrder(common::WorkerPool& pool, std::size_t count, std::size_t items
         make(i, part);
       }
     });
+  };
+  if (count == 0) return;
+  makeWindow(0, parts[0]);
+  int turn = 0;
+  for (std::size_t start = 0; start < count; start += window) {
+    const std::size_t next = start + window;
+    const bool more = next < count;
+    if (more && ahead) outputMaker().start([&, next, turn] { makeWindow(next, parts[1 - turn]); });
+    const std::size_t stop = std::min(count, next);
+    const std::size_t tasks = tasksOf(start);
     for (std::size_t task = 0; task < tasks; ++task) {
-      parts[task].writeAll(file, writeError);
+      parts[turn][task].writeAll(file, writeError);
       written(std::min(stop, start + (task + 1) * perTask));
+    }
+    if (!more) break;
+    if (ahead) {
+      outputMaker().wait();
+      turn = 1 - turn;
+    } else {
+      makeWindow(next, parts[0]);
     }
   }
 }
-
-// The pool that the output stages share: one thread per processor.
-common::WorkerPool& outputPool();
 
 }  // namespace lineprep

@@ -90,4 +90,9 @@ common::WorkerPool& outputPool() {
   return pool;
 }
 
+common::BackgroundThread& outputMaker() {
+  static common::BackgroundThread maker;
+  return maker;
+}
+
 }  // namespace lineprep

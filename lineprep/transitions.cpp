@@ -1,9 +1,12 @@
 #include "lineprep/transitions.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cmath>
+#include <memory>
 #include <string>
-#include <thread>
 #include <string_view>
 #include <vector>
 
@@ -213,21 +216,54 @@ constexpr std::size_t kLinesPerTask = 4096;
 
 namespace {
 
-// The lines of one block and what was found in them.
+// The lines of one block and what was found in them. The lines are
+// examined in tasks of kLinesPerTask, taken in turn by whichever thread
+// is free: the pool's, and the one that takes the lines in order once it
+// is done with the block before.
 struct ScannedBlock {
   std::vector<std::string_view> lines;
   std::vector<ScannedLine> scanned;
   bool any = false;
+  std::size_t tasks = 0;
+  std::atomic<std::size_t> nextTask{0};
+  // Whether the lines and tasks are known yet.
+  bool cut = false;
+  std::mutex mutex;
+  std::condition_variable cutDone;
 };
+
+// Examines the lines of the next task not yet taken; false when none is left.
+bool examineNextTask(ScannedBlock& block) {
+  const std::size_t task = block.nextTask.fetch_add(1, std::memory_order_relaxed);
+  if (task >= block.tasks) return false;
+  const std::size_t end = std::min(block.lines.size(), (task + 1) * kLinesPerTask);
+  for (std::size_t i = task * kLinesPerTask; i < end; ++i) block.scanned[i] = scanLine(block.lines[i]);
+  return true;
+}
 
 void readAndExamine(common::LineBlocks& blocks, common::WorkerPool& pool, ScannedBlock& block) {
   block.any = blocks.next(block.lines);
   block.scanned.resize(block.lines.size());
-  const std::size_t tasks = (block.lines.size() + kLinesPerTask - 1) / kLinesPerTask;
-  pool.run(tasks, [&](std::size_t task) {
-    const std::size_t end = std::min(block.lines.size(), (task + 1) * kLinesPerTask);
-    for (std::size_t i = task * kLinesPerTask; i < end; ++i) block.scanned[i] = scanLine(block.lines[i]);
-  });
+  block.tasks = (block.lines.size() + kLinesPerTask - 1) / kLinesPerTask;
+  block.nextTask.store(0, std::memory_order_relaxed);
+  {
+    std::lock_guard<std::mutex> lock(block.mutex);
+    block.cut = true;
+  }
+  block.cutDone.notify_all();
+  // Each of the pool's runs takes one task; tasks taken by another thread
+  // meanwhile leave some runs with nothing to do.
+  pool.run(block.tasks, [&](std::size_t) { examineNextTask(block); });
+}
+
+// Takes tasks of a block being examined until none is left.
+void helpExamine(ScannedBlock& block) {
+  {
+    std::unique_lock<std::mutex> lock(block.mutex);
+    block.cutDone.wait(lock, [&] { return block.cut; });
+  }
+  while (examineNextTask(block)) {
+  }
 }
 
 }  // namespace
@@ -244,6 +280,8 @@ void analyseTransitions(State& state, TransitionScan& scan) {
   const std::size_t blockBytes = ahead ? common::LineBlocks::kDefaultBlock : common::LineBlocks::kDefaultBlock / 8;
   common::LineBlocks blocks(file, common::tunedSize("LINEPREP_CHUNK", blockBytes));
   common::WorkerPool pool(ahead ? threads - 1 : 1);
+  std::unique_ptr<common::BackgroundThread> reader;
+  if (ahead) reader = std::make_unique<common::BackgroundThread>();
   LineSequence sequence(state, scan);
   ScannedBlock block[2];
   common::progressBegin("Analyzing", file.size());
@@ -254,8 +292,8 @@ void analyseTransitions(State& state, TransitionScan& scan) {
   if (!stoppedByError) readAndExamine(blocks, pool, block[current]);
   while (!stoppedByError && block[current].any) {
     ScannedBlock& following = block[1 - current];
-    std::thread reader;
-    if (ahead) reader = std::thread([&] { readAndExamine(blocks, pool, following); });
+    following.cut = false;
+    if (ahead) reader->start([&] { readAndExamine(blocks, pool, following); });
     for (const ScannedLine& line : block[current].scanned) {
       sequence.take(line);
       if (common::ioErrorPending()) {
@@ -264,7 +302,8 @@ void analyseTransitions(State& state, TransitionScan& scan) {
       }
     }
     if (ahead) {
-      reader.join();
+      if (!stoppedByError) helpExamine(following);
+      reader->wait();
     } else if (!stoppedByError) {
       readAndExamine(blocks, pool, following);
     }
