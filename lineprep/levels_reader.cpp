@@ -122,7 +122,7 @@ void readLevels(State& state, common::TextReader& file) {
   bool skipping = false;
   GroupState group;
   std::string line;
-  common::progressBegin("Reading levels", file.size());
+  common::progressBegin("lineprep: reading the levels listing", file.size());
   for (uint64_t count = 1; !file.atEnd(); ++count) {
     if (count % 4096 == 0) common::progressUpdate(file.position());
     readListingLine(file, line, kLevelsReadError);

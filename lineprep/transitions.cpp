@@ -284,7 +284,7 @@ void analyseTransitions(State& state, TransitionScan& scan) {
   if (ahead) reader = std::make_unique<common::BackgroundThread>();
   LineSequence sequence(state, scan);
   ScannedBlock block[2];
-  common::progressBegin("Analyzing", file.size());
+  common::progressBegin("lineprep: analysing the transitions listing", file.size());
   // A failed write to lineprep.err leaves its error pending, which ends the
   // reading of the listing after that line, as it ends every read.
   bool stoppedByError = common::ioErrorPending();
