@@ -9,7 +9,7 @@
 # with neither a blank nor a digit, so TRANS.DAT's level lines ("$    1 ...")
 # count as output. The commands run in
 # one shell, started at the top of the source tree, with the programs of
-# build-dir on PATH and /tmp/work replaced by a directory in a fresh scratch
+# build-dir on PATH and /tmp/rcg-session replaced by a directory in a fresh scratch
 # directory (the README creates it with mkdir).
 # Standard input is /dev/null unless the command pipes into the program.
 # Before comparing, the console text is shown as the README writes it: a
@@ -45,7 +45,7 @@ count=$(find "$work/cases" -name '*.cmd' | wc -l)
   echo 'ls() { command ls -C -T 0 "$@"; }'
   echo '__rc=0'
   for ((i = 1; i <= count; i++)); do
-    command=$(sed "s|/tmp/work|$work/scratch/work|g" "$work/cases/$i.cmd")
+    command=$(sed "s|/tmp/rcg-session|$work/scratch/work|g" "$work/cases/$i.cmd")
     printf '( exit $__rc ); { %s\n} >%q 2>&1 </dev/null; __rc=$?\n' "$command" "$work/cases/$i.out"
   done
 } >"$work/session.sh"
