@@ -14,9 +14,11 @@ namespace common {
 // Sorts items[0..n-1] in place; precedes(a, b) is true when a is to stand
 // before b. Items are exchanged only when the later one strictly precedes the
 // earlier one. Sort compact keys (a key with an index), not records.
-template <class Item, class Precedes>
-void mergeExchangeSort(Item* items, std::size_t count, Precedes precedes) {
-  const int64_t n = static_cast<int64_t>(count);
+// The passes of the exchange sequence over n items, in order: pass(p, r, d)
+// compares item i with item i + d for every i with (i AND p) == r and
+// i + d < n. Those indices form runs of p, every 2p from r.
+template <class Pass>
+void forEachMergeExchangePass(int64_t n, Pass pass) {
   int64_t t = 2;
   while (t < n) t *= 2;
   for (int64_t p = t / 2; p >= 1; p /= 2) {
@@ -24,19 +26,26 @@ void mergeExchangeSort(Item* items, std::size_t count, Precedes precedes) {
     int64_t r = 0;
     int64_t d = p;
     for (;;) {
-      // The indices i with (i AND p) == r form runs of p, every 2p from r.
-      for (int64_t base = r; base + d < n; base += 2 * p) {
-        const int64_t end = std::min(base + p, n - d);
-        for (int64_t i = base; i < end; ++i) {
-          if (precedes(items[i + d], items[i])) std::swap(items[i], items[i + d]);
-        }
-      }
+      pass(p, r, d);
       if (q == p) break;
       d = q - p;
       q /= 2;
       r = p;
     }
   }
+}
+
+template <class Item, class Precedes>
+void mergeExchangeSort(Item* items, std::size_t count, Precedes precedes) {
+  const int64_t n = static_cast<int64_t>(count);
+  forEachMergeExchangePass(n, [&](int64_t p, int64_t r, int64_t d) {
+    for (int64_t base = r; base + d < n; base += 2 * p) {
+      const int64_t end = std::min(base + p, n - d);
+      for (int64_t i = base; i < end; ++i) {
+        if (precedes(items[i + d], items[i])) std::swap(items[i], items[i + d]);
+      }
+    }
+  });
 }
 
 // The same exchange sequence for the common order "larger key first" on
@@ -50,43 +59,31 @@ void mergeExchangeSort(Item* items, std::size_t count, Precedes precedes) {
 template <class ForRange>
 void mergeExchangeSortDescending(float* keys, uint32_t* ids, std::size_t count, ForRange forRange) {
   const int64_t n = static_cast<int64_t>(count);
-  int64_t t = 2;
-  while (t < n) t *= 2;
-  for (int64_t p = t / 2; p >= 1; p /= 2) {
-    int64_t q = t / 2;
-    int64_t r = 0;
-    int64_t d = p;
-    for (;;) {
-      // The lower indices i with (i AND p) == r form runs of p, every 2p
-      // from r; i + d stays below n.
-      auto work = [=](int64_t from, int64_t to) {
-        for (int64_t base = r + (from - r) / (2 * p) * (2 * p); base < to; base += 2 * p) {
-          const int64_t first = std::max(base, from);
-          const int64_t last = std::min({base + p, n - d, to});
-          float* __restrict low = keys;
-          float* __restrict high = keys + d;  // d >= p: the two runs never overlap
-          uint32_t* __restrict lowIds = ids;
-          uint32_t* __restrict highIds = ids + d;
-          for (int64_t i = first; i < last; ++i) {
-            // Exchanged by masks: no branch to mispredict.
-            const uint32_t mask = 0u - static_cast<uint32_t>(high[i] > low[i]);
-            const uint32_t a = std::bit_cast<uint32_t>(low[i]), b = std::bit_cast<uint32_t>(high[i]);
-            const uint32_t keyDiff = (a ^ b) & mask;
-            low[i] = std::bit_cast<float>(a ^ keyDiff);
-            high[i] = std::bit_cast<float>(b ^ keyDiff);
-            const uint32_t idDiff = (lowIds[i] ^ highIds[i]) & mask;
-            lowIds[i] ^= idDiff;
-            highIds[i] ^= idDiff;
-          }
+  forEachMergeExchangePass(n, [&](int64_t p, int64_t r, int64_t d) {
+    // The lower indices i of the pass; i + d stays below n.
+    auto work = [=](int64_t from, int64_t to) {
+      for (int64_t base = r + (from - r) / (2 * p) * (2 * p); base < to; base += 2 * p) {
+        const int64_t first = std::max(base, from);
+        const int64_t last = std::min({base + p, n - d, to});
+        float* __restrict low = keys;
+        float* __restrict high = keys + d;  // d >= p: the two runs never overlap
+        uint32_t* __restrict lowIds = ids;
+        uint32_t* __restrict highIds = ids + d;
+        for (int64_t i = first; i < last; ++i) {
+          // Exchanged by masks: no branch to mispredict.
+          const uint32_t mask = 0u - static_cast<uint32_t>(high[i] > low[i]);
+          const uint32_t a = std::bit_cast<uint32_t>(low[i]), b = std::bit_cast<uint32_t>(high[i]);
+          const uint32_t keyDiff = (a ^ b) & mask;
+          low[i] = std::bit_cast<float>(a ^ keyDiff);
+          high[i] = std::bit_cast<float>(b ^ keyDiff);
+          const uint32_t idDiff = (lowIds[i] ^ highIds[i]) & mask;
+          lowIds[i] ^= idDiff;
+          highIds[i] ^= idDiff;
         }
-      };
-      if (n - d > r) forRange(r, n - d, work);
-      if (q == p) break;
-      d = q - p;
-      q /= 2;
-      r = p;
-    }
-  }
+      }
+    };
+    if (n - d > r) forRange(r, n - d, work);
+  });
 }
 
 inline void mergeExchangeSortDescending(float* keys, uint32_t* ids, std::size_t count) {
