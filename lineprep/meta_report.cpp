@@ -51,17 +51,7 @@ void writeMetaReport(State& state) {
 
   state.params.reducedFile.writeLine(kReducedListHeader);
 
-  const TransitionLines lines(state);
-  const std::vector<TransitionId>& list = state.reducedTransitions;
-  writeInOrder(
-      outputPool(), list.size(), 8192,
-      [&](std::size_t i, ItemLines& out) {
-        if (i + 16 < list.size()) __builtin_prefetch(&state.transition(list[i + 16]));
-        if (metastable(state.transition(list[i]).upper)) lines.make(list[i], out);
-      },
-      file, kLineWriteError, [](std::size_t) {});
-  file.close();
-  if (common::takeIoError() != 0) failWithBell("Error closing file. May be, insufficient space on disk.");
+  writeTransitionLines(state, file, metastable);
 }
 
 }  // namespace lineprep

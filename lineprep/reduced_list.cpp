@@ -66,9 +66,7 @@ void TransitionLines::make(TransitionId id, ItemLines& out) const {
   out.end();
 }
 
-void writeReducedList(State& state) {
-  common::setFaultLocation("lineprep, reduced line list");
-  common::TextWriter& file = state.params.reducedFile;
+void writeTransitionLines(State& state, common::TextWriter& file, const std::function<bool(LevelId)>& keep) {
   const TransitionLines lines(state);
   const std::vector<TransitionId>& list = state.reducedTransitions;
   writeInOrder(
@@ -76,13 +74,18 @@ void writeReducedList(State& state) {
       [&](std::size_t i, ItemLines& out) {
         // The list runs by energy, the records lie in file order: fetch ahead.
         if (i + 16 < list.size()) __builtin_prefetch(&state.transition(list[i + 16]));
-        lines.make(list[i], out);
+        if (!keep || keep(state.transition(list[i]).upper)) lines.make(list[i], out);
       },
       file, kLineWriteError, [](std::size_t) {});
   file.close();
   if (common::takeIoError() != 0) {
     common::failWith(std::string("Error closing file. May be, insufficient space on disk.") + common::kBell);
   }
+}
+
+void writeReducedList(State& state) {
+  common::setFaultLocation("lineprep, reduced line list");
+  writeTransitionLines(state, state.params.reducedFile);
 }
 
 common::WorkerPool& outputPool() {

@@ -1,6 +1,7 @@
 // The reduced line list and its transition line writer.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,13 @@ class TransitionLines {
 
 // The message of a failed write of a transition line.
 extern const std::string kLineWriteError;
+
+// Writes the transition lines of the entries of reducedTransitions (only
+// those whose upper level `keep` accepts, when it is given) to `file`, in
+// list order, and closes it; a failed close ends the run with "Error
+// closing file. May be, insufficient space on disk." (bell).
+void writeTransitionLines(State& state, common::TextWriter& file,
+                          const std::function<bool(LevelId)>& keep = nullptr);
 
 // Writes every entry of reducedTransitions to the reduced line-list file and
 // closes it.
