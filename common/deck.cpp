@@ -7,6 +7,7 @@
 
 #include "common/dosname.h"
 #include "common/ioerror.h"
+#include "common/replacefile.h"
 #include "common/text.h"
 #include "common/textfile.h"
 
@@ -85,16 +86,6 @@ DeckFiles deckFiles() {
 
 namespace {
 
-// Forces the new deck's data to the disk. Files that cannot be synced by
-// their nature (devices, some file systems) do not count as failures.
-bool syncToDisk(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0) return false;
-  bool ok = ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS || errno == ENOTSUP;
-  if (::close(fd) != 0) ok = false;
-  return ok;
-}
-
 // File systems without hard links (FAT, for one) refuse link() so.
 bool linksUnsupported(int err) {
   return err == EPERM || err == ENOTSUP || err == EOPNOTSUPP || err == ENOSYS || err == EMLINK;
@@ -116,7 +107,7 @@ bool replaceByRenames(const DeckFiles& files) {
 
 bool replaceIng11(const DeckFiles& files) {
   takeIoError();
-  if (!syncToDisk(files.tmp)) return false;
+  if (!syncFile(files.tmp)) return false;  // the new deck reaches the disk first
   // The current deck gets the backup's name as a second name, and the new
   // deck then replaces ING11 in one rename: at no moment is ING11 missing.
   if (::unlink(files.backup.c_str()) != 0 && errno != ENOENT) return false;

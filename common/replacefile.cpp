@@ -109,15 +109,6 @@ void takeOverAttributes(const std::string& path, const struct stat& original) {
   if (::chmod(path.c_str(), original.st_mode & 07777) != 0) errno = 0;
 }
 
-// Writes the file's data out to the device. File systems that cannot sync
-// do not count as failures.
-bool syncFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool synced = ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS || errno == ENOTSUP;
-  return ::close(fd) == 0 && synced;
-}
-
 // Makes a rename in `dir` durable. Not every file system can sync a
 // directory; the rename has happened either way.
 void syncDirectoryOf(const std::string& path) {
@@ -130,6 +121,13 @@ void syncDirectoryOf(const std::string& path) {
 }
 
 }  // namespace
+
+bool syncFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS || errno == ENOTSUP;
+  return ::close(fd) == 0 && synced;
+}
 
 bool sameFile(std::string_view a, std::string_view b) {
   struct stat first, second;

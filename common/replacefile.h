@@ -23,6 +23,10 @@ namespace common {
 // stat), the pending I/O error is set and the result is false.
 bool sameFile(std::string_view a, std::string_view b);
 
+// Writes the data of the file `path` (a name as the file system takes it)
+// out to the device. File systems that cannot sync do not count as failures.
+bool syncFile(const std::string& path);
+
 // Writes "Output file NAME is also an input file." (bell) and ends the run
 // with exit code 1.
 [[noreturn]] void refuseOutputThatIsInput(std::string_view name);

@@ -3,7 +3,6 @@
 #include "common/console.h"
 #include "common/text.h"
 #include "lineprep/levels_reader.h"
-#include "lineprep/listing_read.h"
 
 namespace lineprep {
 
@@ -27,25 +26,6 @@ void placeTableRow(State& state, LevelIndex& index, std::string_view line, int k
   const int d = common::findText(line, "---");
   placeConfig(state, index, line, d - 15, k);
   placeConfig(state, index, line, d + 15, 101 - k);
-}
-
-void handleConfigSection(State& state, LevelIndex& index, common::TextReader& file, std::string& line) {
-  if (!common::containsText(line, "ENERGIES IN UNITS")) return;
-  // The table starts at the first line holding "---"; the end of the file
-  // before it leaves the section empty.
-  while (!common::containsText(line, "---")) {
-    if (file.atEnd()) {
-      checkListingRead(file, kTransitionsReadError);
-      line.clear();
-      return;
-    }
-    readListingLine(file, line, kTransitionsReadError);
-  }
-  int k = 0;
-  while (common::containsText(line, "---")) {
-    placeTableRow(state, index, line, ++k);
-    readListingLine(file, line, kTransitionsReadError);
-  }
 }
 
 }  // namespace lineprep

@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "common/textfile.h"
 #include "lineprep/designation.h"
 #include "lineprep/model.h"
 
@@ -18,10 +17,5 @@ void moveConfig(State& state, LevelIndex& index, int a, int b);
 // two names into slots k and 101 - k. Stops the run beyond 50 rows or on a
 // name that configTable does not hold.
 void placeTableRow(State& state, LevelIndex& index, std::string_view line, int k);
-
-// Does nothing unless `line` holds "ENERGIES IN UNITS"; otherwise reads the
-// section's table and leaves in `line` the first line after it (empty at the
-// end of the file).
-void handleConfigSection(State& state, LevelIndex& index, common::TextReader& file, std::string& line);
 
 }  // namespace lineprep
