@@ -2,12 +2,65 @@
 
 #include <sched.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
 
 namespace common {
+namespace {
+
+std::atomic<int> threadStartsLeft{-1};  // negative: no limit
+
+// A thread running `body`, or none when the system refuses one.
+std::optional<std::thread> tryStart(std::function<void()> body) {
+  for (int left = threadStartsLeft.load(); left >= 0;) {
+    if (left == 0) return std::nullopt;
+    if (threadStartsLeft.compare_exchange_weak(left, left - 1)) break;
+  }
+  try {
+    return std::thread(std::move(body));
+  } catch (const std::system_error&) {
+    return std::nullopt;
+  }
+}
+
+// Marks a pool as in use for one call.
+class OneCaller {
+ public:
+  explicit OneCaller(std::atomic<bool>& inUse) : inUse_(inUse) {
+    if (inUse_.exchange(true)) throw std::logic_error("WorkerPool: a second call while one is under way");
+  }
+  ~OneCaller() { inUse_.store(false); }
+  OneCaller(const OneCaller&) = delete;
+  OneCaller& operator=(const OneCaller&) = delete;
+
+ private:
+  std::atomic<bool>& inUse_;
+};
+
+// The environment value of a test hook, or `fallback`.
+std::size_t tuned([[maybe_unused]] const char* name, std::size_t fallback) {
+#ifdef RCG_TEST_HOOKS
+  if (const char* text = std::getenv(name)) {
+    const long long value = std::atoll(text);
+    if (value > 0) return static_cast<std::size_t>(value);
+  }
+#endif
+  return fallback;
+}
+
+}  // namespace
+
+void limitThreadStartsForTest(int starts) { threadStartsLeft.store(starts < 0 ? -1 : starts); }
 
 WorkerPool::WorkerPool(unsigned threads) {
-  for (unsigned i = 1; i < threads; ++i) workers_.emplace_back([this] { work(); });
+  for (unsigned i = 1; i < threads; ++i) {
+    std::optional<std::thread> worker = tryStart([this] { work(); });
+    if (!worker) break;
+    workers_.push_back(std::move(*worker));
+  }
 }
 
 WorkerPool::~WorkerPool() {
@@ -45,11 +98,7 @@ void WorkerPool::work() {
   }
 }
 
-void WorkerPool::run(std::size_t count, const std::function<void(std::size_t)>& task) {
-  if (workers_.empty() || count <= 1) {
-    for (std::size_t i = 0; i < count; ++i) task(i);
-    return;
-  }
+void WorkerPool::post(std::size_t count, const std::function<void(std::size_t)>& task) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     task_ = &task;
@@ -58,6 +107,9 @@ void WorkerPool::run(std::size_t count, const std::function<void(std::size_t)>& 
     ++generation_;
   }
   wake_.notify_all();
+}
+
+void WorkerPool::finish() {
   takeTasks();
   std::unique_lock<std::mutex> lock(mutex_);
   finished_.wait(lock, [&] { return nextTask_ >= count_ && running_ == 0; });
@@ -65,9 +117,31 @@ void WorkerPool::run(std::size_t count, const std::function<void(std::size_t)>& 
   count_ = 0;
 }
 
-BackgroundThread::BackgroundThread() : thread_([this] { loop(); }) {}
+void WorkerPool::run(std::size_t count, const std::function<void(std::size_t)>& task) {
+  const OneCaller one(inUse_);
+  if (workers_.empty() || count <= 1) {
+    for (std::size_t i = 0; i < count; ++i) task(i);
+    return;
+  }
+  post(count, task);
+  finish();
+}
+
+void WorkerPool::runBeside(const std::function<void()>& helper, const std::function<void()>& caller) {
+  const OneCaller one(inUse_);
+  const std::function<void(std::size_t)> task = [&](std::size_t) { helper(); };
+  if (!workers_.empty()) post(workers_.size(), task);
+  caller();
+  if (!workers_.empty()) finish();
+}
+
+BackgroundThread::BackgroundThread() {
+  std::optional<std::thread> thread = tryStart([this] { loop(); });
+  if (thread) thread_ = std::move(*thread);
+}
 
 BackgroundThread::~BackgroundThread() {
+  if (!thread_.joinable()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
@@ -77,6 +151,10 @@ BackgroundThread::~BackgroundThread() {
 }
 
 void BackgroundThread::start(std::function<void()> job) {
+  if (!thread_.joinable()) {
+    job();  // no thread: the job runs here
+    return;
+  }
   {
     std::lock_guard<std::mutex> lock(mutex_);
     job_ = std::move(job);
@@ -106,23 +184,20 @@ void BackgroundThread::loop() {
   }
 }
 
-std::size_t tunedSize([[maybe_unused]] const char* name, std::size_t fallback) {
-#ifdef RCG_TEST_HOOKS
-  if (const char* text = std::getenv(name)) {
-    const long long value = std::atoll(text);
-    if (value > 0) return static_cast<std::size_t>(value);
-  }
-#endif
-  return fallback;
-}
-
 unsigned defaultThreadCount() {
   // The processors this process may run on (taskset narrows them), not all
   // that the machine has.
   unsigned available = std::thread::hardware_concurrency();
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) == 0) available = static_cast<unsigned>(CPU_COUNT(&set));
-  return static_cast<unsigned>(tunedSize("LINEPREP_THREADS", available == 0 ? 1 : available));
+  return static_cast<unsigned>(tuned("RCG_THREADS", available == 0 ? 1 : available));
 }
+
+WorkerPool& sharedPool() {
+  static WorkerPool pool(defaultThreadCount());
+  return pool;
+}
+
+std::size_t readBlockBytes(std::size_t fallback) { return tuned("RCG_CHUNK", fallback); }
 
 }  // namespace common

@@ -70,7 +70,7 @@ void writeTransitionLines(State& state, common::TextWriter& file, const std::fun
   const TransitionLines lines(state);
   const std::vector<TransitionId>& list = state.reducedTransitions;
   writeInOrder(
-      outputPool(), list.size(), 8192,
+      list.size(), 8192,
       [&](std::size_t i, ItemLines& out) {
         // The list runs by energy, the records lie in file order: fetch ahead.
         if (i + 16 < list.size()) __builtin_prefetch(&state.transition(list[i + 16]));
@@ -86,16 +86,6 @@ void writeTransitionLines(State& state, common::TextWriter& file, const std::fun
 void writeReducedList(State& state) {
   common::setFaultLocation("lineprep, reduced line list");
   writeTransitionLines(state, state.params.reducedFile);
-}
-
-common::WorkerPool& outputPool() {
-  static common::WorkerPool pool(common::defaultThreadCount());
-  return pool;
-}
-
-common::BackgroundThread& outputMaker() {
-  static common::BackgroundThread maker;
-  return maker;
 }
 
 }  // namespace lineprep

@@ -1,11 +1,7 @@
 #include "lineprep/transitions.h"
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <cmath>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +13,7 @@
 #include "common/progress.h"
 #include "common/workers.h"
 #include "common/numbers.h"
+#include "common/ordered_pipeline.h"
 #include "common/sort.h"
 #include "common/text.h"
 #include "lineprep/config_section.h"
@@ -209,62 +206,15 @@ class LineSequence {
   int row_ = 0;
 };
 
-// Lines examined by each task of a block.
-constexpr std::size_t kLinesPerTask = 4096;
-
-}  // namespace
-
-namespace {
-
-// The lines of one block and what was found in them. The lines are
-// examined in tasks of kLinesPerTask, taken in turn by whichever thread
-// is free: the pool's, and the one that takes the lines in order once it
-// is done with the block before.
+// The lines of one block of the listing and what was found in them.
 struct ScannedBlock {
   std::vector<std::string_view> lines;
   std::vector<ScannedLine> scanned;
-  bool any = false;
-  std::size_t tasks = 0;
-  std::atomic<std::size_t> nextTask{0};
-  // Whether the lines and tasks are known yet.
-  bool cut = false;
-  std::mutex mutex;
-  std::condition_variable cutDone;
+  uint64_t position = 0;  // bytes read after the block
 };
 
-// Examines the lines of the next task not yet taken; false when none is left.
-bool examineNextTask(ScannedBlock& block) {
-  const std::size_t task = block.nextTask.fetch_add(1, std::memory_order_relaxed);
-  if (task >= block.tasks) return false;
-  const std::size_t end = std::min(block.lines.size(), (task + 1) * kLinesPerTask);
-  for (std::size_t i = task * kLinesPerTask; i < end; ++i) block.scanned[i] = scanLine(block.lines[i]);
-  return true;
-}
-
-void readAndExamine(common::LineBlocks& blocks, common::WorkerPool& pool, ScannedBlock& block) {
-  block.any = blocks.next(block.lines);
-  block.scanned.resize(block.lines.size());
-  block.tasks = (block.lines.size() + kLinesPerTask - 1) / kLinesPerTask;
-  block.nextTask.store(0, std::memory_order_relaxed);
-  {
-    std::lock_guard<std::mutex> lock(block.mutex);
-    block.cut = true;
-  }
-  block.cutDone.notify_all();
-  // Each of the pool's runs takes one task; tasks taken by another thread
-  // meanwhile leave some runs with nothing to do.
-  pool.run(block.tasks, [&](std::size_t) { examineNextTask(block); });
-}
-
-// Takes tasks of a block being examined until none is left.
-void helpExamine(ScannedBlock& block) {
-  {
-    std::unique_lock<std::mutex> lock(block.mutex);
-    block.cutDone.wait(lock, [&] { return block.cut; });
-  }
-  while (examineNextTask(block)) {
-  }
-}
+// The listing is read in blocks of this size.
+constexpr std::size_t kBlockBytes = std::size_t{256} << 10;
 
 }  // namespace
 
@@ -272,43 +222,40 @@ void analyseTransitions(State& state, TransitionScan& scan) {
   common::setFaultLocation("lineprep, analysis of the transitions file");
   scan.matcher.index.build(state);
   common::TextReader& file = state.params.transitionsFile;
-  // With more than one thread, the next block is read and examined while
-  // this thread takes the lines of the current one in order. On one
-  // thread, smaller blocks keep what was found in the cache.
-  const unsigned threads = common::defaultThreadCount();
-  const bool ahead = threads > 1;
-  const std::size_t blockBytes = ahead ? common::LineBlocks::kDefaultBlock : common::LineBlocks::kDefaultBlock / 8;
-  common::LineBlocks blocks(file, common::tunedSize("LINEPREP_CHUNK", blockBytes));
-  common::WorkerPool pool(ahead ? threads - 1 : 1);
-  std::unique_ptr<common::BackgroundThread> reader;
-  if (ahead) reader = std::make_unique<common::BackgroundThread>();
+  // The blocks ahead are read and examined on the shared threads while this
+  // thread takes the lines of the current one in order.
+  common::WorkerPool& pool = common::sharedPool();
+  const std::size_t window = 2 * pool.threads();
+  common::LineBlocks blocks(file, common::readBlockBytes(kBlockBytes), common::kTextCapacity,
+                            static_cast<int>(window));
+  common::OrderedPipeline<ScannedBlock> pipeline(pool, window);
   LineSequence sequence(state, scan);
-  ScannedBlock block[2];
   common::progressBegin("lineprep: analysing the transitions listing", file.size());
   // A failed write to lineprep.err leaves its error pending, which ends the
   // reading of the listing after that line, as it ends every read.
   bool stoppedByError = common::ioErrorPending();
-  int current = 0;
-  if (!stoppedByError) readAndExamine(blocks, pool, block[current]);
-  while (!stoppedByError && block[current].any) {
-    ScannedBlock& following = block[1 - current];
-    following.cut = false;
-    if (ahead) reader->start([&] { readAndExamine(blocks, pool, following); });
-    for (const ScannedLine& line : block[current].scanned) {
-      sequence.take(line);
-      if (common::ioErrorPending()) {
-        stoppedByError = true;
-        break;
-      }
-    }
-    if (ahead) {
-      if (!stoppedByError) helpExamine(following);
-      reader->wait();
-    } else if (!stoppedByError) {
-      readAndExamine(blocks, pool, following);
-    }
-    common::progressUpdate(blocks.position());
-    current = 1 - current;
+  if (!stoppedByError) {
+    pipeline.run(
+        [&](std::size_t, ScannedBlock& block) {
+          const bool any = blocks.next(block.lines);
+          block.position = blocks.position();
+          return any;
+        },
+        [&](std::size_t, ScannedBlock& block) {
+          block.scanned.resize(block.lines.size());
+          for (std::size_t i = 0; i < block.lines.size(); ++i) block.scanned[i] = scanLine(block.lines[i]);
+        },
+        [&](std::size_t, ScannedBlock& block) {
+          for (const ScannedLine& line : block.scanned) {
+            sequence.take(line);
+            if (common::ioErrorPending()) {
+              stoppedByError = true;
+              return false;
+            }
+          }
+          common::progressUpdate(block.position);
+          return true;
+        });
   }
   common::progressEnd();
   if (!stoppedByError) checkListingRead(file, kTransitionsReadError);
@@ -351,7 +298,7 @@ void sortReducedTransitions(State& state) {
     keys[i] = common::toFloat(std::fabs(difference));
   }
   // Long passes are split over the threads; their exchanges are disjoint.
-  common::WorkerPool& pool = outputPool();
+  common::WorkerPool& pool = common::sharedPool();
   const std::size_t pieces = std::min<std::size_t>(pool.threads() * 2, 32);
   common::mergeExchangeSortDescending(keys.data(), state.reducedTransitions.data(), n,
                                       [&](int64_t first, int64_t last, const auto& work) {
