@@ -513,7 +513,17 @@ bool exactlyScaled(long double magnitude, int decimals, uint64_t& scaled) {
     return true;
   }
   const int k = -e;
-  if (k > 27 || static_cast<Uint128>(m) * kPowersOfFive[static_cast<std::size_t>(k)] >= kTen18) return false;
+  if (k > 27) return false;
+  uint64_t digits = 0;
+  uint64_t small = 0;
+  if (!__builtin_mul_overflow(m, kPowersOfFive[static_cast<std::size_t>(k)], &digits) &&
+      !__builtin_mul_overflow(m, power, &small)) {
+    // The usual case (a 32-bit field, a few decimals) in 64 bits.
+    if (digits >= kTen18) return false;
+    scaled = (small >> k) + ((small >> (k - 1)) & 1u);
+    return true;
+  }
+  if (static_cast<Uint128>(m) * kPowersOfFive[static_cast<std::size_t>(k)] >= kTen18) return false;
   const Uint128 product = static_cast<Uint128>(m) * power;  // m < 10^18, so below 2^120
   const Uint128 whole = product >> k;
   if ((whole >> 63) != 0) return false;

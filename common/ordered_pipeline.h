@@ -36,11 +36,12 @@ class OrderedPipeline {
     ended_ = false;
     end_ = 0;
     for (std::size_t& made : made_) made = 0;
+    // Takes and makes piece k, claimed by this thread.
     auto produce = [&](std::size_t k) {
       Slot& slot = slots_[k % window_];
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return taken_ == k || ended_; });
+        turn_.wait(lock, [&] { return taken_ == k || ended_; });
         if (ended_ && k >= end_) return;
       }
       const bool got = take(k, slot);
@@ -49,21 +50,21 @@ class OrderedPipeline {
         taken_ = k + 1;
         if (!got) endAt(k);
       }
-      changed_.notify_all();
+      turn_.notify_all();
       if (!got) return;
       make(k, slot);
       {
         std::lock_guard<std::mutex> lock(mutex_);
         made_[k % window_] = k + 1;
       }
-      changed_.notify_all();
+      madeCv_.notify_one();
     };
     auto helper = [&] {
       for (;;) {
         std::size_t k = 0;
         {
           std::unique_lock<std::mutex> lock(mutex_);
-          changed_.wait(lock, [&] { return ended_ || claimed_ < used_ + window_; });
+          room_.wait(lock, [&] { return ended_ || claimed_ < used_ + window_; });
           if (ended_) return;
           k = claimed_++;
         }
@@ -72,20 +73,19 @@ class OrderedPipeline {
     };
     auto caller = [&] {
       for (std::size_t k = 0;; ++k) {
-        bool mine = false;
-        {
+        // Piece k once made: made here when no other thread has claimed it;
+        // while another makes it, a piece further on is made here.
+        for (;;) {
           std::unique_lock<std::mutex> lock(mutex_);
-          changed_.wait(lock, [&] { return made_[k % window_] == k + 1 || (ended_ && k >= end_) || claimed_ == k; });
           if (ended_ && k >= end_) return;
-          if (made_[k % window_] != k + 1) {
-            mine = true;
-            ++claimed_;
+          if (made_[k % window_] == k + 1) break;
+          if (!ended_ && claimed_ < used_ + window_) {
+            const std::size_t j = claimed_++;
+            lock.unlock();
+            produce(j);
+            continue;
           }
-        }
-        if (mine) {
-          produce(k);
-          std::lock_guard<std::mutex> lock(mutex_);
-          if (ended_ && k >= end_) return;
+          madeCv_.wait(lock);
         }
         const bool more = use(k, slots_[k % window_]);
         {
@@ -93,18 +93,25 @@ class OrderedPipeline {
           used_ = k + 1;
           if (!more) endAt(k + 1);
         }
-        changed_.notify_all();
-        if (!more) return;
+        if (more) {
+          room_.notify_one();
+        } else {
+          room_.notify_all();
+          turn_.notify_all();
+          return;
+        }
       }
     };
     pool_.runBeside(helper, caller);
   }
 
  private:
-  // No piece from `k` on is taken or used.
+  // No piece from `k` on is taken or used (called with the lock held).
   void endAt(std::size_t k) {
     if (!ended_ || k < end_) end_ = k;
     ended_ = true;
+    room_.notify_all();
+    madeCv_.notify_all();
   }
 
   WorkerPool& pool_;
@@ -112,7 +119,9 @@ class OrderedPipeline {
   std::vector<Slot> slots_;
   std::vector<std::size_t> made_;  // per slot: 1 + the piece made in it, or 0
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable turn_;  // producers waiting to take their piece
+  std::condition_variable room_;  // helpers waiting for a slot
+  std::condition_variable madeCv_;  // the caller waiting for its piece
   std::size_t claimed_ = 0;  // pieces claimed by some thread
   std::size_t taken_ = 0;    // pieces whose take step is done
   std::size_t used_ = 0;
