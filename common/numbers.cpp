@@ -546,9 +546,42 @@ char* putScaled(char* at, bool negative, uint64_t scaled, int width, int decimal
   return putPadded(at, first, static_cast<std::size_t>(end - first), width);
 }
 
+// |value| x 10^decimals rounded as the extended fixed form rounds it, read
+// off the binary value m x 2^-k directly: X = m x 10^decimals / 2^k, whose
+// integer part q and fraction are exact. The 18-digit rounding moves X by
+// at most half a unit of its 18th digit, 10^(digits of q - 18) / 2 units,
+// so wherever the fraction lies further than that from one half, rounding
+// q + fraction half up gives the result of both roundings. False when the
+// fraction lies that close to one half, or beyond 18 kept digits.
+bool directlyScaled(long double magnitude, int decimals, uint64_t& scaled) {
+  const Binary b = binaryOf(magnitude);
+  if (b.shift >= 0 || b.mantissa == 0) return false;
+  const int k = -b.shift;
+  if (k >= 128) {
+    scaled = 0;  // below 2^-4 units: far below one half
+    return true;
+  }
+  const Uint128 x = static_cast<Uint128>(b.mantissa) * kPowersOfTen[static_cast<std::size_t>(decimals)];
+  const Uint128 q = x >> k;
+  if (q >= kTen18 / 10) return false;
+  const Uint128 fraction = x - (q << k);
+  const Uint128 half = static_cast<Uint128>(1) << (k - 1);
+  int kept = 0;
+  while (kept < 17 && q >= kPowersOfTen[static_cast<std::size_t>(kept)]) ++kept;
+  // The margin 2^k / 10^(18 - kept), taken larger as 2^k / 8^(18 - kept)
+  // (and at least one unit of the fraction).
+  const int marginBits = k - 3 * (18 - kept);
+  const Uint128 margin = marginBits > 0 ? static_cast<Uint128>(1) << marginBits : 1;
+  const Uint128 distance = fraction > half ? fraction - half : half - fraction;
+  if (distance < margin) return false;
+  scaled = static_cast<uint64_t>(q) + (fraction > half ? 1u : 0u);
+  return true;
+}
+
 bool fixedByExactValue(long double value, int decimals, RealClass cls, uint64_t& scaled) {
-  return cls == RealClass::Extended && decimals >= 0 && decimals <= 18 && std::isfinite(value) &&
-         exactlyScaled(std::fabs(value), decimals, scaled);
+  if (cls != RealClass::Extended || decimals < 0 || decimals > 18 || !std::isfinite(value)) return false;
+  const long double magnitude = std::fabs(value);
+  return directlyScaled(magnitude, decimals, scaled) || exactlyScaled(magnitude, decimals, scaled);
 }
 
 }  // namespace

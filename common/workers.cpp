@@ -135,6 +135,35 @@ void WorkerPool::runBeside(const std::function<void()>& helper, const std::funct
   if (!workers_.empty()) finish();
 }
 
+void WorkerPool::runPhases(std::size_t phases, const std::function<std::size_t(std::size_t)>& chunks,
+                           const std::function<void(std::size_t, std::size_t)>& work) {
+  // Chunks are claimed in order, phase after phase; a chunk waits for the
+  // phase before it to be complete, which only chunks claimed earlier hold
+  // up, so every thread that joins (or none) finds the work going on.
+  std::vector<std::size_t> firstChunk(phases + 1, 0);
+  for (std::size_t phase = 0; phase < phases; ++phase) firstChunk[phase + 1] = firstChunk[phase] + chunks(phase);
+  std::vector<std::atomic<std::size_t>> done(phases);
+  std::atomic<std::size_t> next{0};
+  const auto take = [&] {
+    std::size_t phase = 0;
+    for (;;) {
+      const std::size_t chunk = next.fetch_add(1);
+      if (chunk >= firstChunk[phases]) return;
+      while (chunk >= firstChunk[phase + 1]) ++phase;
+      if (phase > 0) {
+        std::atomic<std::size_t>& before = done[phase - 1];
+        const std::size_t all = firstChunk[phase] - firstChunk[phase - 1];
+        for (int spin = 0; spin < 2000 && before.load() < all; ++spin) std::this_thread::yield();
+        for (std::size_t seen = before.load(); seen < all; seen = before.load()) before.wait(seen);
+      }
+      work(phase, chunk - firstChunk[phase]);
+      const std::size_t all = firstChunk[phase + 1] - firstChunk[phase];
+      if (done[phase].fetch_add(1) + 1 == all) done[phase].notify_all();
+    }
+  };
+  runBeside(take, take);
+}
+
 BackgroundThread::BackgroundThread() {
   std::optional<std::thread> thread = tryStart([this] { loop(); });
   if (thread) thread_ = std::move(*thread);

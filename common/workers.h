@@ -38,6 +38,13 @@ class WorkerPool {
   // when `caller` returns runs here.
   void runBeside(const std::function<void()>& helper, const std::function<void()>& caller);
 
+  // Runs work(phase, chunk) for every chunk below chunks(phase) of every
+  // phase below `phases`, the chunks of a phase at once and each phase only
+  // after every chunk of the one before: many short phases in one call,
+  // without waking the threads for each.
+  void runPhases(std::size_t phases, const std::function<std::size_t(std::size_t)>& chunks,
+                 const std::function<void(std::size_t, std::size_t)>& work);
+
  private:
   void work();
   void takeTasks();

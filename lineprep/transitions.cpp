@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -297,18 +298,32 @@ void sortReducedTransitions(State& state) {
                                    static_cast<long double>(levelEnergy(state.level(t.lower)));
     keys[i] = common::toFloat(std::fabs(difference));
   }
-  // Long passes are split over the threads; their exchanges are disjoint.
-  common::WorkerPool& pool = common::sharedPool();
-  const std::size_t pieces = std::min<std::size_t>(pool.threads() * 2, 32);
+  // The passes are taken down first and then run on the threads in one
+  // call; a long pass is split, its exchanges being disjoint.
+  struct Pass {
+    int64_t first, last;
+    std::function<void(int64_t, int64_t)> work;
+  };
+  std::vector<Pass> passes;
   common::mergeExchangeSortDescending(keys.data(), state.reducedTransitions.data(), n,
                                       [&](int64_t first, int64_t last, const auto& work) {
-                                        if (pieces < 2 || last - first < 65536) return work(first, last);
-                                        const int64_t span = last - first;
-                                        pool.run(pieces, [&](std::size_t k) {
-                                          work(first + span * static_cast<int64_t>(k) / static_cast<int64_t>(pieces),
-                                               first + span * static_cast<int64_t>(k + 1) / static_cast<int64_t>(pieces));
-                                        });
+                                        passes.push_back({first, last, work});
                                       });
+  common::WorkerPool& pool = common::sharedPool();
+  constexpr int64_t kShortestPiece = 32768;
+  const int64_t most = std::min<int64_t>(pool.threads() * 2, 32);
+  auto piecesOf = [&](const Pass& pass) {
+    return pool.threads() < 2 ? 1 : std::clamp<int64_t>((pass.last - pass.first) / kShortestPiece, 1, most);
+  };
+  pool.runPhases(
+      passes.size(), [&](std::size_t phase) { return static_cast<std::size_t>(piecesOf(passes[phase])); },
+      [&](std::size_t phase, std::size_t piece) {
+        const Pass& pass = passes[phase];
+        const int64_t pieces = piecesOf(pass);
+        const int64_t span = pass.last - pass.first;
+        const auto k = static_cast<int64_t>(piece);
+        pass.work(pass.first + span * k / pieces, pass.first + span * (k + 1) / pieces);
+      });
 }
 
 }  // namespace lineprep

@@ -241,6 +241,23 @@ TEST(FormatScientific, ShortClassCutsTwelveDigitsThenRoundsEleven) {
 
 namespace {
 
+TEST(FormatFixed, AgreesWithCorrectlyRoundedDigitsNearTheTiesOfTheKeptDigits) {
+  // Extended values within a few units of the last place of a tie of the
+  // kept decimals, where the 18-digit rounding decides the last digit.
+  std::mt19937_64 random(17);
+  for (int i = 0; i < 200000; ++i) {
+    const int decimals = static_cast<int>(random() % 6);
+    const long double whole = static_cast<long double>(random() % 100000000000ull >> (random() % 36));
+    long double value = (whole + 0.5L) / std::pow(10.0L, decimals);
+    for (int step = static_cast<int>(random() % 7) - 3; step != 0; step += step < 0 ? 1 : -1) {
+      value = std::nextafter(value, step < 0 ? 0.0L : INFINITY);
+    }
+    if (i % 2) value = -value;
+    ASSERT_EQ(common::formatFixed(value, 0, decimals, RealClass::Extended), test::fixedFromPrintf(value, decimals))
+        << static_cast<double>(value) << " decimals " << decimals;
+  }
+}
+
 TEST(FormatFixed, AgreesWithCorrectlyRoundedDigitsInTheRangeOfTheFiles) {
   std::mt19937_64 random(11);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
