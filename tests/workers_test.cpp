@@ -37,6 +37,29 @@ TEST(WorkerPool, ASecondCallDuringARunIsRefused) {
   EXPECT_EQ(runs, 3);
 }
 
+TEST(WorkerPool, PhasesRunInOrderAndTheirChunksOnce) {
+  for (const int starts : {-1, 0, 2}) {
+    const StartLimit limit(starts);
+    common::WorkerPool pool(6);
+    constexpr std::size_t kPhases = 300;
+    auto chunks = [](std::size_t phase) { return phase % 7 == 0 ? std::size_t{1} : phase % 13 + 1; };
+    std::vector<std::atomic<int>> runs(kPhases * 14);
+    std::vector<std::atomic<std::size_t>> finished(kPhases);
+    std::atomic<bool> early{false};
+    pool.runPhases(kPhases, chunks, [&](std::size_t phase, std::size_t chunk) {
+      if (phase > 0 && finished[phase - 1].load() != chunks(phase - 1)) early = true;
+      ++runs[phase * 14 + chunk];
+      ++finished[phase];
+    });
+    EXPECT_FALSE(early) << starts << " starts";
+    for (std::size_t phase = 0; phase < kPhases; ++phase) {
+      for (std::size_t chunk = 0; chunk < 14; ++chunk) {
+        ASSERT_EQ(runs[phase * 14 + chunk].load(), chunk < chunks(phase) ? 1 : 0) << phase << ", " << chunk;
+      }
+    }
+  }
+}
+
 TEST(BackgroundThread, WithoutAThreadTheJobRunsAtOnce) {
   const StartLimit limit(0);
   common::BackgroundThread thread;
