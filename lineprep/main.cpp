@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
   consoleWriteLine();
   consoleWriteLine("Max. gA            =" + scientific(state.maxGA) + " sec-1");
   consoleWriteLine("Min. rad. lifetime =" + scientific(state.minLifetime) + "sec");
-  if (p.metastableScaling > 1.0f) {
+  if (asksMetastableScaling(p)) {
     consoleWriteLine(common::formatInteger(state.metastableLevelCount, 0) + " metastable levels found.");
   }
   consoleWriteLine();
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
   consoleWriteLine("Reducing transitions file...");
   reduceTransitions(state);
   sortReducedTransitions(state);
-  if (p.metastableScaling > 1.0f && state.metastableTransitionCount != 0) writeMetaReport(state);
+  if (asksMetastableScaling(p) && state.metastableTransitionCount != 0) writeMetaReport(state);
   writeReducedList(state);
   consoleWriteLine("done.");
 

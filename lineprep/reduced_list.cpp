@@ -62,7 +62,7 @@ void TransitionLines::make(TransitionId id, ItemLines& out) const {
   line += t.doubtful ? '?' : ' ';
   line += lower.expEnergy >= 0.0f ? '*' : ' ';
   line += upper.expEnergy >= 0.0f ? '*' : ' ';
-  line += (upper.lifetime >= p.metastableLifetime && p.metastableScaling > 1.0f) ? 'M' : ' ';
+  line += marksMetastable(p, upper.lifetime) ? 'M' : ' ';
   out.end();
 }
 

@@ -157,7 +157,7 @@ void lifetimeLine(State& state, const ScanState& s, std::string_view line) {
     Level& level = state.level(s.firstLevel);
     if (value < level.lifetime || level.lifetime < 1e-20L) {
       level.lifetime = value;
-      if (value > state.params.metastableLifetime) ++state.metastableLevelCount;
+      if (exceedsMetastableLifetime(state.params, value)) ++state.metastableLevelCount;
     }
   }
   if (value < state.minLifetime) state.minLifetime = common::toFloat(value);
@@ -267,10 +267,9 @@ void analyseTransitions(State& state, TransitionScan& scan) {
 void reduceTransitions(State& state) {
   common::setFaultLocation("lineprep, reduction of the transitions");
   const Parameters& p = state.params;
-  const bool scaling = std::fabs(static_cast<long double>(p.metastableScaling) - 1.0L) > 0.01L;
   for (LevelId id : state.levels) {
     const Level& level = state.level(id);
-    const bool metastable = scaling && level.lifetime >= p.metastableLifetime;
+    const bool metastable = scalesMetastable(p, level.lifetime);
     for (TransitionId tid : level.transitions) {
       Transition& t = state.transition(tid);
       if (metastable) t.strength = common::toFloat(static_cast<long double>(t.strength) * p.metastableScaling);
