@@ -125,6 +125,15 @@ void LevelIndex::exchangeSlots(State& state, int a, int b) {
 
 namespace {
 
+// The configuration name of a designation line whose first "* * *" stands in
+// column p. Today's listings put a serial number and the ion label ahead of
+// the name and close the line with a second "* * *"; the older layout has a
+// single "* * *" and the name seven columns further left.
+std::string designationConfigName(std::string_view line, int p) {
+  const bool closedByStars = common::containsText(common::columnsView(line, p + 5, common::kTextCapacity), "* * *");
+  return closedByStars ? columnRange(line, p + 49, p + 57) : columnRange(line, p + 46, p + 52);
+}
+
 void reportProblem(DesignationMatcher& matcher, const std::string& text) {
   if (!matcher.errorFileOpen) {
     if (!matcher.errorFile.create(common::fixedName("lineprep.err"))) {
@@ -144,7 +153,7 @@ LevelId matchDesignation(State& state, DesignationMatcher& matcher, std::string_
   const int star = common::findText(line, "* * *");
   if (star != 0) {
     const int p = star;
-    slot = findConfig(state.configTable, normaliseConfigName(columnRange(line, p + 46, p + 52)));
+    slot = findConfig(state.configTable, normaliseConfigName(designationConfigName(line, p)));
     // Compared as an unsigned 16-bit number, so that -1 (unknown) counts too.
     matcher.starLevelInSecondGroup = static_cast<uint16_t>(slot) > 50;
     jText = columnRange(line, p + 18, p + 21);

@@ -525,6 +525,38 @@ TEST(LineprepDesignations, ProblemsGoToTheErrorFileAndStopTheRun) {
             crlf("Warning: E(outg11)-E(levels2)=     0.060 for level 4s    (1S)2S 1.5    51.060\n"));
 }
 
+// The shared scenario's designation line `line` rewritten in today's layout
+// (serial number and ion label ahead of the name, a closing "* * *").
+std::string inTodaysLayout(const std::string& line) {
+  return listing::todaysDesignationLine(line.substr(6, 12), line.substr(19, 4), line.substr(29, 2) + line.substr(33, 3),
+                                        line.substr(47, 7), "17", "Cu I");
+}
+
+TEST(LineprepDesignations, TodaysLayoutTakesTheNameAfterTheIonLabel) {
+  // Every designation line in today's layout, or every other one (the
+  // layout is decided line by line): the run is the same in every byte.
+  // The older name columns of today's line hold part of the ion label, so
+  // a line read in the wrong layout would not be found.
+  const auto par = withLine(withLine(parLines(), 14, "y"), 15, "confje.lst");
+  const auto reference = runLineprep(scenarioFiles(par), "Y");
+  ASSERT_EQ(reference.exitCode, 0);
+  ASSERT_EQ(reference.files.at("reduced.lst"), crlf(kScenarioList));
+  for (const int every : {1, 2}) {
+    SCOPED_TRACE(every);
+    std::vector<std::string> lines = transitionLines();
+    int designations = 0;
+    for (auto& line : lines) {
+      if (line.rfind(" * * *", 0) == 0 && designations++ % every == 0) line = inTodaysLayout(line);
+    }
+    auto files = scenarioFiles(par, lines);
+    const auto result = runLineprep(files, "Y");
+    EXPECT_EQ(result.output, reference.output);
+    EXPECT_EQ(result.exitCode, 0);
+    files.insert(reference.files.begin(), reference.files.end());
+    EXPECT_EQ(result.files, files);
+  }
+}
+
 TEST(LineprepDesignations, AGoodRunLeavesAnOldErrorFileAlone) {
   auto files = scenarioFiles(parLines(), {kLambda, kNearQ, kToA, kNearR}, designationLevels());
   files["lineprep.err"] = "from an earlier run\r\n";

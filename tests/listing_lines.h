@@ -49,6 +49,25 @@ inline std::string designationLine(const std::string& energy, const std::string&
   return line;
 }
 
+// The same designation in today's layout: "* * *" in 6-10, energy in 11-22,
+// J in 24-27, term in 34-35 and 38-40, a serial number in 41-47, the ion
+// label from 49, the configuration name in 55-63 and a closing "* * *".
+inline std::string todaysDesignationLine(const std::string& energy, const std::string& j, const std::string& term,
+                                         const std::string& config, const std::string& serial = "1",
+                                         const std::string& ion = "Cu I") {
+  std::string line;
+  put(line, 6, "* * *");
+  put(line, 11, rightAligned(energy, 12));
+  put(line, 24, rightAligned(j, 4));
+  put(line, 33, "(" + term.substr(0, 2) + ")");
+  put(line, 38, term.substr(2));
+  put(line, 41, rightAligned(serial, 7));
+  put(line, 49, ion);
+  put(line, 55, config);
+  put(line, 68, "* * *");
+  return line;
+}
+
 // A transition line: energy in 3-12 (its point, the first on the line, in
 // column 9), J in 14-17, configuration number in 19-20, term in 23-24 and
 // 27-29, gA in 40-48 ("E+" at 45), the number after gA in 50-54.
