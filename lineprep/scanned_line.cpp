@@ -32,7 +32,7 @@ bool startsWith(std::string_view line, std::size_t at, std::string_view text) {
 struct Found {
   uint16_t kinds = 0;
   bool ePlus = false, excluded = false;
-  std::size_t firstEPlus = 0, firstDot = 0;  // 1-based columns, 0 when absent
+  std::size_t firstEPlus = 0, firstDot = 0, firstStars = 0;  // 1-based columns, 0 when absent
 };
 
 void examineAt(std::string_view line, std::size_t i, Found& f) {
@@ -46,7 +46,10 @@ void examineAt(std::string_view line, std::size_t i, Found& f) {
       }
       break;
     case '*':
-      if (startsWith(line, i, "* * *")) f.kinds |= ScannedLine::kStars;
+      if (startsWith(line, i, "* * *")) {
+        if (f.firstStars == 0) f.firstStars = i + 1;
+        f.kinds |= ScannedLine::kStars;
+      }
       break;
     case 'S':
       if (startsWith(line, i, "SUMF")) {
@@ -118,28 +121,52 @@ void readGA(ScannedLine& s, int e) {
   s.afterOk = readReal(after, s.after);
 }
 
-// The designation of a transition line, at fixed columns from its first dot.
-void readOtherLevel(ScannedLine& s, int p) {
-  const common::IntegerParse number =
-      common::parseInteger(common::trimLeadingBlanksView(columnRangeView(s.text, p + 10, p + 11)));
-  s.configNumber = static_cast<int16_t>(number.ok() ? number.value : 0);
-  char term[8];
-  const std::string_view parent = columnRangeView(s.text, p + 14, p + 15);
-  const std::string_view own = columnRangeView(s.text, p + 18, p + 20);
+// The term of two pieces, packed as well.
+void readTerm(ScannedLine& s, std::string_view parent, std::string_view own) {
   // Views of absent columns may hold no pointer: copied only when not empty.
-  if (!parent.empty()) std::memcpy(term, parent.data(), parent.size());
-  if (!own.empty()) std::memcpy(term + parent.size(), own.data(), own.size());
-  LevelIndex::packTerm(std::string_view(term, parent.size() + own.size()), s.term);
+  if (!parent.empty()) std::memcpy(s.termText, parent.data(), parent.size());
+  if (!own.empty()) std::memcpy(s.termText + parent.size(), own.data(), own.size());
+  s.termLength = static_cast<uint8_t>(parent.size() + own.size());
+  LevelIndex::packTerm(s.termView(), s.term);
+}
 
-  // J: leading blanks removed and a "0" put before a leading ".".
-  std::string_view j = common::trimLeadingBlanksView(columnRangeView(s.text, p + 5, p + 8));
+// J as cut, and its value: leading blanks removed and a "0" put before a
+// leading "." (readJ of the levels reader).
+void readJ(ScannedLine& s, std::string_view cut) {
+  s.jText = cut;
+  std::string_view j = common::trimLeadingBlanksView(cut);
   char jText[8] = {'0'};
   if (!j.empty() && j[0] == '.') {
     std::memcpy(jText + 1, j.data(), j.size());
     j = std::string_view(jText, j.size() + 1);
   }
   s.jOk = readReal(j, s.j);
-  s.energyOk = readReal(common::trimLeadingBlanksView(columnRangeView(s.text, p - 6, p + 3)), s.energy);
+}
+
+void readEnergy(ScannedLine& s, std::string_view cut) {
+  s.energyOk = readReal(common::trimLeadingBlanksView(cut), s.energy);
+}
+
+// The designation of a transition line, at fixed columns from its first dot.
+void readOtherLevel(ScannedLine& s, int p) {
+  const common::IntegerParse number =
+      common::parseInteger(common::trimLeadingBlanksView(columnRangeView(s.text, p + 10, p + 11)));
+  s.configNumber = static_cast<int16_t>(number.ok() ? number.value : 0);
+  readTerm(s, columnRangeView(s.text, p + 14, p + 15), columnRangeView(s.text, p + 18, p + 20));
+  readJ(s, columnRangeView(s.text, p + 5, p + 8));
+  readEnergy(s, columnRangeView(s.text, p - 6, p + 3));
+}
+
+// The designation of a line whose first "* * *" stands in column p. Today's
+// listings put a serial number and the ion label ahead of the configuration
+// name and close the line with a second "* * *"; the older layout has a
+// single "* * *" and the name seven columns further left.
+void readStarLevel(ScannedLine& s, int p) {
+  const bool closedByStars = common::containsText(columnsView(s.text, p + 5, common::kTextCapacity), "* * *");
+  s.configName = closedByStars ? columnRangeView(s.text, p + 49, p + 57) : columnRangeView(s.text, p + 46, p + 52);
+  readTerm(s, columnRangeView(s.text, p + 28, p + 29), columnRangeView(s.text, p + 32, p + 34));
+  readJ(s, columnRangeView(s.text, p + 18, p + 21));
+  readEnergy(s, columnRangeView(s.text, p + 5, p + 16));
 }
 
 }  // namespace
@@ -149,6 +176,8 @@ ScannedLine scanLine(std::string_view line) {
   s.text = line;
   const Found f = findTexts(line);
   s.kinds = f.kinds;
+  s.star = static_cast<int>(f.firstStars);
+  if (s.is(ScannedLine::kStars)) readStarLevel(s, s.star);
   if (s.is(ScannedLine::kTransition)) {
     readGA(s, static_cast<int>(f.firstEPlus));
     if (!s.is(ScannedLine::kStars)) readOtherLevel(s, static_cast<int>(f.firstDot));

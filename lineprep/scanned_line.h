@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "lineprep/model.h"
+
 namespace lineprep {
 
 struct ScannedLine {
@@ -28,14 +30,29 @@ struct ScannedLine {
   long double gA = 0;
   long double after = 0;
 
-  // Transition lines without "* * *": the designation of the other level.
-  int16_t configNumber = 0;  // the number as read, 0 when it does not read
-  uint64_t term = 0;         // packed (LevelIndex::packTerm)
+  // The designation the line gives, read at its fixed columns: of a line
+  // with "* * *", its level; of a transition line without, the other level.
+  int star = 0;                 // column of the first "* * *", 0 when none
+  std::string_view configName;  // "* * *": the configuration name as cut
+  int16_t configNumber = 0;     // otherwise: the number as read, 0 when it does not read
+  char termText[5] = {};        // the term, `termLength` characters
+  uint8_t termLength = 0;
+  uint64_t term = 0;            // the same packed (LevelIndex::packTerm)
+  std::string_view jText;       // J as cut
   bool jOk = false;
   bool energyOk = false;
   long double j = 0;
   long double energy = 0;
 
+  // Transition lines without "* * *": the other level looked up ahead for
+  // either group of the level before (0: the second, 1: the first), with
+  // the level index of `indexVersion`; `looked` false when not done.
+  bool looked = false;
+  uint32_t indexVersion = 0;
+  LevelId candidate[2] = {kNoLevel, kNoLevel};
+  float candidateEnergy[2] = {0, 0};
+
+  std::string_view termView() const { return std::string_view(termText, termLength); }
   bool is(Kind kind) const { return (kinds & kind) != 0; }
 };
 

@@ -85,26 +85,6 @@ struct ScanState {
   int64_t storedTransitionCount = 0;
 };
 
-// The level that a transition line without "* * *" designates, from the
-// fields read beforehand. Whenever the lookup has something to report, the
-// line goes through matchDesignation, which reads it again the same way and
-// writes the report.
-LevelId otherLevel(State& state, DesignationMatcher& matcher, const ScannedLine& line, float& calcEnergy) {
-  if (!line.jOk) common::failWith(std::string("Format error in transitions file.") + kBell);
-  const int twoJPlusOne = common::roundToInteger(2.0L * line.j + 1.0L, RealClass::Extended);
-  if (!line.energyOk) common::failWith(std::string("Format error in transitions file.") + kBell);
-  const float energy = common::toFloat(line.energy);
-  int slot = line.configNumber;
-  if (!matcher.starLevelInSecondGroup) slot = 101 - slot;
-  const LevelId found = matcher.index.nearestPacked(slot, twoJPlusOne, line.term, energy, &calcEnergy);
-  if (found != kNoLevel && std::fabs(static_cast<long double>(energy) - static_cast<long double>(calcEnergy)) <= 0.05L) {
-    return found;
-  }
-  const LevelId reported = matchDesignation(state, matcher, line.text);
-  if (reported != kNoLevel) calcEnergy = state.level(reported).calcEnergy;
-  return reported;
-}
-
 void transitionLine(State& state, TransitionScan& scan, ScanState& s, const ScannedLine& line) {
   long double gA = 0.0L;
   bool afterOk = true;
@@ -121,10 +101,10 @@ void transitionLine(State& state, TransitionScan& scan, ScanState& s, const Scan
   float secondEnergy = 0.0f;
   LevelId secondLevel = kNoLevel;
   if (line.is(ScannedLine::kStars)) {
-    secondLevel = matchDesignation(state, scan.matcher, line.text);
+    secondLevel = matchDesignation(state, scan.matcher, line);
     if (secondLevel != kNoLevel) secondEnergy = state.level(secondLevel).calcEnergy;
   } else {
-    secondLevel = otherLevel(state, scan.matcher, line, secondEnergy);
+    secondLevel = matchOtherLevel(state, scan.matcher, line, secondEnergy);
   }
   if (s.firstLevel == kNoLevel || secondLevel == kNoLevel) return;
   const float firstEnergy = state.level(s.firstLevel).calcEnergy;
@@ -195,7 +175,7 @@ class LineSequence {
       if (line.is(ScannedLine::kLambda)) s_.inTable = true;
       return;
     }
-    if (line.is(ScannedLine::kStars)) s_.firstLevel = matchDesignation(state_, scan_.matcher, line.text);
+    if (line.is(ScannedLine::kStars)) s_.firstLevel = matchDesignation(state_, scan_.matcher, line);
     if (line.is(ScannedLine::kTransition)) transitionLine(state_, scan_, s_, line);
     if (line.is(ScannedLine::kSumfi)) lifetimeLine(state_, s_, line.text);
   }
@@ -224,7 +204,9 @@ void analyseTransitions(State& state, TransitionScan& scan) {
   scan.matcher.index.build(state);
   common::TextReader& file = state.params.transitionsFile;
   // The blocks ahead are read and examined on the shared threads while this
-  // thread takes the lines of the current one in order.
+  // thread takes the lines of the current one in order; the examination
+  // looks up the levels of the transition lines with the level index as it
+  // stands, and the lines taken after a later table row look again.
   common::WorkerPool& pool = common::sharedPool();
   const std::size_t window = 2 * pool.threads();
   common::LineBlocks blocks(file, common::readBlockBytes(kBlockBytes), common::kTextCapacity,
@@ -244,7 +226,11 @@ void analyseTransitions(State& state, TransitionScan& scan) {
         },
         [&](std::size_t, ScannedBlock& block) {
           block.scanned.resize(block.lines.size());
-          for (std::size_t i = 0; i < block.lines.size(); ++i) block.scanned[i] = scanLine(block.lines[i]);
+          for (std::size_t i = 0; i < block.lines.size(); ++i) {
+            ScannedLine& line = block.scanned[i];
+            line = scanLine(block.lines[i]);
+            if (line.is(ScannedLine::kTransition) && !line.is(ScannedLine::kStars)) lookAhead(scan.matcher.index, line);
+          }
         },
         [&](std::size_t, ScannedBlock& block) {
           for (const ScannedLine& line : block.scanned) {
