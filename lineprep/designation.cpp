@@ -5,6 +5,7 @@
 
 #include "common/console.h"
 #include "common/dosname.h"
+#include "common/faults.h"
 #include "common/ioerror.h"
 #include "common/numbers.h"
 #include "common/text.h"
@@ -144,6 +145,12 @@ void LevelIndex::exchangeSlots(State& state, int a, int b) {
 
 namespace {
 
+// 2J+1 of a line as scanned; J outside the range is the fault 207 here.
+int twoJPlusOneOf(const ScannedLine& line) {
+  if (line.twoJFaults) common::runtimeFault(207);
+  return line.twoJPlusOne;
+}
+
 void reportProblem(DesignationMatcher& matcher, const std::string& text) {
   if (!matcher.errorFileOpen) {
     if (!matcher.errorFile.create(common::fixedName("lineprep.err"))) {
@@ -160,19 +167,18 @@ void reportProblem(DesignationMatcher& matcher, const std::string& text) {
 LevelId matchDesignation(State& state, DesignationMatcher& matcher, const ScannedLine& line) {
   int slot = 0;
   if (line.star != 0) {
-    slot = findConfig(state.configTable, normaliseConfigName(line.configName));
+    slot = findConfig(state.configTable, normaliseConfigName(line.configName.of(line.text)));
     // Compared as an unsigned 16-bit number, so that -1 (unknown) counts too.
     matcher.starLevelInSecondGroup = static_cast<uint16_t>(slot) > 50;
   } else {
     slot = otherGroupSlot(line.configNumber, matcher.starLevelInSecondGroup);
   }
 
-  int twoJPlusOne = 0;
-  if (line.jOk) twoJPlusOne = common::roundToInteger(2.0L * line.j + 1.0L, common::RealClass::Extended);
+  const int twoJPlusOne = line.jOk ? twoJPlusOneOf(line) : 0;
   if (!line.jOk || !line.energyOk) common::failWith(std::string("Format error in transitions file.") + kBell);
   const float energy = common::toFloat(line.energy);
 
-  const std::string_view term = line.termView();
+  const std::string term = line.termText();
   const LevelId found = matcher.index.nearestPacked(slot, twoJPlusOne, line.term, energy);
   if (found == kNoLevel) {
     reportProblem(matcher, "Error: level " + common::formatFixed(energy, 12, 3, common::RealClass::Extended) +
@@ -184,7 +190,7 @@ LevelId matchDesignation(State& state, DesignationMatcher& matcher, const Scanne
   if (!withinDesignationTolerance(energy, state.level(found).calcEnergy)) {
     const auto& name = state.configTable.slots[static_cast<std::size_t>(slot)];
     // J as it was read: leading blanks removed, "0" before a leading ".".
-    std::string jText = common::trimLeadingBlanks(line.jText);
+    std::string jText = common::trimLeadingBlanks(line.jText.of(line.text));
     if (!jText.empty() && jText[0] == '.') jText.insert(0, "0");
     reportProblem(
         matcher,
@@ -197,7 +203,7 @@ LevelId matchDesignation(State& state, DesignationMatcher& matcher, const Scanne
 
 LevelId matchOtherLevel(State& state, DesignationMatcher& matcher, const ScannedLine& line, float& calcEnergy) {
   if (!line.jOk) common::failWith(std::string("Format error in transitions file.") + kBell);
-  const int twoJPlusOne = common::roundToInteger(2.0L * line.j + 1.0L, common::RealClass::Extended);
+  const int twoJPlusOne = twoJPlusOneOf(line);
   if (!line.energyOk) common::failWith(std::string("Format error in transitions file.") + kBell);
   const float energy = common::toFloat(line.energy);
   LevelId found = kNoLevel;
@@ -218,15 +224,14 @@ LevelId matchOtherLevel(State& state, DesignationMatcher& matcher, const Scanned
 void lookAhead(const LevelIndex& index, ScannedLine& line) {
   line.looked = false;
   if (!line.jOk || !line.energyOk) return;
-  // As the scan rounds and stores them, where that cannot fault.
-  const long double twoJ = std::rint(2.0L * line.j + 1.0L);
-  if (!(twoJ >= -2147483648.0L && twoJ <= 2147483647.0L)) return;
+  // As the scan stores them, where that cannot fault.
+  if (line.twoJFaults) return;
   const float energy = static_cast<float>(line.energy);
   if (std::isinf(energy)) return;
   const LevelIndex::SlotOrder* order = index.current_.load(std::memory_order_acquire);
   if (order == nullptr) return;
   for (int group = 0; group < 2; ++group) {
-    line.candidate[group] = index.nearestIn(*order, otherGroupSlot(line.configNumber, group == 0), static_cast<int>(twoJ),
+    line.candidate[group] = index.nearestIn(*order, otherGroupSlot(line.configNumber, group == 0), line.twoJPlusOne,
                                             line.term, energy, &line.candidateEnergy[group]);
   }
   line.indexVersion = order->version;

@@ -1,6 +1,7 @@
 #include "lineprep/scanned_line.h"
 
 #include <array>
+#include <cmath>
 #include <cstring>
 
 #ifdef __SSE2__
@@ -118,29 +119,42 @@ void readGA(ScannedLine& s, int e) {
   if (!s.gaOk) return;
   std::string_view after = columnsView(s.text, e + 5, 5);
   if (!after.empty() && after[0] == ' ') after.remove_prefix(1);
-  s.afterOk = readReal(after, s.after);
+  long double value = 0;
+  s.afterOk = readReal(after, value);
+  s.after = static_cast<float>(value);
 }
 
-// The term of two pieces, packed as well.
+// The term of two pieces, packed.
 void readTerm(ScannedLine& s, std::string_view parent, std::string_view own) {
+  char term[8];
   // Views of absent columns may hold no pointer: copied only when not empty.
-  if (!parent.empty()) std::memcpy(s.termText, parent.data(), parent.size());
-  if (!own.empty()) std::memcpy(s.termText + parent.size(), own.data(), own.size());
-  s.termLength = static_cast<uint8_t>(parent.size() + own.size());
-  LevelIndex::packTerm(s.termView(), s.term);
+  if (!parent.empty()) std::memcpy(term, parent.data(), parent.size());
+  if (!own.empty()) std::memcpy(term + parent.size(), own.data(), own.size());
+  LevelIndex::packTerm(std::string_view(term, parent.size() + own.size()), s.term);
 }
 
-// J as cut, and its value: leading blanks removed and a "0" put before a
-// leading "." (readJ of the levels reader).
+ScannedLine::Cut cutOf(std::string_view line, std::string_view piece) {
+  if (piece.empty()) return {};
+  return {static_cast<uint8_t>(piece.data() - line.data()), static_cast<uint8_t>(piece.size())};
+}
+
+// J as cut, and 2J+1: leading blanks removed and a "0" put before a
+// leading "." (parseTwoJPlusOne of the levels reader), rounded half to
+// even where that cannot fault.
 void readJ(ScannedLine& s, std::string_view cut) {
-  s.jText = cut;
+  s.jText = cutOf(s.text, cut);
   std::string_view j = common::trimLeadingBlanksView(cut);
   char jText[8] = {'0'};
   if (!j.empty() && j[0] == '.') {
     std::memcpy(jText + 1, j.data(), j.size());
     j = std::string_view(jText, j.size() + 1);
   }
-  s.jOk = readReal(j, s.j);
+  long double value = 0;
+  s.jOk = readReal(j, value);
+  if (!s.jOk) return;
+  const long double rounded = std::rint(2.0L * value + 1.0L);
+  s.twoJFaults = !(rounded >= -2147483648.0L && rounded <= 2147483647.0L);
+  if (!s.twoJFaults) s.twoJPlusOne = static_cast<int32_t>(rounded);
 }
 
 void readEnergy(ScannedLine& s, std::string_view cut) {
@@ -163,7 +177,8 @@ void readOtherLevel(ScannedLine& s, int p) {
 // single "* * *" and the name seven columns further left.
 void readStarLevel(ScannedLine& s, int p) {
   const bool closedByStars = common::containsText(columnsView(s.text, p + 5, common::kTextCapacity), "* * *");
-  s.configName = closedByStars ? columnRangeView(s.text, p + 49, p + 57) : columnRangeView(s.text, p + 46, p + 52);
+  s.configName =
+      cutOf(s.text, closedByStars ? columnRangeView(s.text, p + 49, p + 57) : columnRangeView(s.text, p + 46, p + 52));
   readTerm(s, columnRangeView(s.text, p + 28, p + 29), columnRangeView(s.text, p + 32, p + 34));
   readJ(s, columnRangeView(s.text, p + 18, p + 21));
   readEnergy(s, columnRangeView(s.text, p + 5, p + 16));
@@ -176,7 +191,7 @@ ScannedLine scanLine(std::string_view line) {
   s.text = line;
   const Found f = findTexts(line);
   s.kinds = f.kinds;
-  s.star = static_cast<int>(f.firstStars);
+  s.star = static_cast<uint8_t>(f.firstStars);
   if (s.is(ScannedLine::kStars)) readStarLevel(s, s.star);
   if (s.is(ScannedLine::kTransition)) {
     readGA(s, static_cast<int>(f.firstEPlus));

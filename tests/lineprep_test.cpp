@@ -374,6 +374,25 @@ TEST(LineprepErrors, TransitionsFile) {
   }
 }
 
+TEST(LineprepErrors, JBeyondTheIntegerRangeIsFault207) {
+  // 2J+1 of a J whose integer lies outside the 32-bit range cannot be
+  // rounded: the run-time fault 207 at that line, for a designation line
+  // and for the other level of a transition line alike.
+  const std::string lambda = "   LAMBDA";
+  const std::string upperF = designationLine("39.98000", "3.0", "2D3D ", "3d4p   ");
+  const std::vector<std::vector<std::string>> listings = {
+      {lambda, designationLine("39.98000", "9E99", "2D3D ", "3d4p   ")},
+      {lambda, upperF, transitionLine("2.000", "9E99", "2", "2D3D ", "2.000E+08", " 0.50")},
+      {lambda, upperF, transitionLine("2.000", "-2E9", "2", "2D3D ", "2.000E+08", " 0.50")},
+  };
+  for (const auto& lines : listings) {
+    SCOPED_TRACE(lines.back());
+    const auto result = runLineprep(scenarioFiles(parLines(), lines));
+    EXPECT_EQ(result.output, std::string(kAnalysisStart) + "Runtime error 207 at lineprep, analysis of the transitions file.\n");
+    EXPECT_EQ(result.exitCode, 207);
+  }
+}
+
 TEST(LineprepErrors, ReducedListWriteAndClose) {
   const auto toFull = [](const std::filesystem::path& dir) {
     std::filesystem::create_symlink("/dev/full", dir / "reduced.lst");
