@@ -164,55 +164,6 @@ void WorkerPool::runPhases(std::size_t phases, const std::function<std::size_t(s
   runBeside(take, take);
 }
 
-BackgroundThread::BackgroundThread() {
-  std::optional<std::thread> thread = tryStart([this] { loop(); });
-  if (thread) thread_ = std::move(*thread);
-}
-
-BackgroundThread::~BackgroundThread() {
-  if (!thread_.joinable()) return;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
-  }
-  changed_.notify_all();
-  thread_.join();
-}
-
-void BackgroundThread::start(std::function<void()> job) {
-  if (!thread_.joinable()) {
-    job();  // no thread: the job runs here
-    return;
-  }
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    job_ = std::move(job);
-    busy_ = true;
-  }
-  changed_.notify_all();
-}
-
-void BackgroundThread::wait() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [&] { return !busy_; });
-}
-
-void BackgroundThread::loop() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  for (;;) {
-    changed_.wait(lock, [&] { return stopping_ || busy_; });
-    if (busy_) {
-      lock.unlock();
-      job_();
-      lock.lock();
-      busy_ = false;
-      changed_.notify_all();
-    } else {
-      return;
-    }
-  }
-}
-
 unsigned defaultThreadCount() {
   // The processors this process may run on (taskset narrows them), not all
   // that the machine has.

@@ -63,32 +63,6 @@ class WorkerPool {
   std::atomic<bool> inUse_{false};
 };
 
-// One thread that runs a job at a time beside the caller. It lives as long
-// as the object: a thread started for each job would often share the
-// caller's processor at first, which on few processors costs more than the
-// job. When the thread cannot be started, start() runs the job at once.
-class BackgroundThread {
- public:
-  BackgroundThread();
-  BackgroundThread(const BackgroundThread&) = delete;
-  BackgroundThread& operator=(const BackgroundThread&) = delete;
-  ~BackgroundThread();
-
-  // Starts `job` on the thread; the job before must have been waited for.
-  void start(std::function<void()> job);
-  // Returns when the job started last is done.
-  void wait();
-
- private:
-  void loop();
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::function<void()> job_;
-  bool busy_ = false;
-  bool stopping_ = false;
-  std::thread thread_;
-};
-
 // The number of threads to use: the processors this process may run on.
 unsigned defaultThreadCount();
 

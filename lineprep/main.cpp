@@ -7,6 +7,7 @@
 #include "common/faults.h"
 #include "common/ioerror.h"
 #include "common/numbers.h"
+#include "common/progress.h"
 #include "common/text.h"
 #include "common/usage.h"
 #include "lineprep/export.h"
@@ -84,9 +85,13 @@ int main(int argc, char** argv) {
   state.metastableTransitionCount = 0;
   consoleWriteLine("Reducing transitions file...");
   reduceTransitions(state);
+  // The sort and the writing share one progress line, counted by the
+  // entries of the reduced list written.
+  common::progressBegin("lineprep: reducing the transitions", state.reducedTransitions.size());
   sortReducedTransitions(state);
   if (asksMetastableScaling(p) && state.metastableTransitionCount != 0) writeMetaReport(state);
   writeReducedList(state);
+  common::progressEnd();
   consoleWriteLine("done.");
 
   consoleWrite("Convert to LINEMATCH [Y/N]? ");

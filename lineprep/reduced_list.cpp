@@ -6,6 +6,7 @@
 #include "common/faults.h"
 #include "common/ioerror.h"
 #include "common/numbers.h"
+#include "common/progress.h"
 #include "common/text.h"
 
 namespace lineprep {
@@ -76,7 +77,9 @@ void writeTransitionLines(State& state, common::TextWriter& file, const std::fun
         if (i + 16 < list.size()) __builtin_prefetch(&state.transition(list[i + 16]));
         if (!keep || keep(state.transition(list[i]).upper)) lines.make(list[i], out);
       },
-      file, kLineWriteError, [](std::size_t) {});
+      file, kLineWriteError, [&](std::size_t done) {
+        if (!keep) common::progressUpdate(done);  // the reduced list
+      });
   file.close();
   if (common::takeIoError() != 0) {
     common::failWith(std::string("Error closing file. May be, insufficient space on disk.") + common::kBell);

@@ -60,15 +60,6 @@ TEST(WorkerPool, PhasesRunInOrderAndTheirChunksOnce) {
   }
 }
 
-TEST(BackgroundThread, WithoutAThreadTheJobRunsAtOnce) {
-  const StartLimit limit(0);
-  common::BackgroundThread thread;
-  int done = 0;
-  thread.start([&] { ++done; });
-  EXPECT_EQ(done, 1);
-  thread.wait();
-}
-
 struct Piece {
   std::size_t taken = 0;
   std::size_t made = 0;
