@@ -114,7 +114,7 @@ bool replaceIng11(const DeckFiles& files) {
   if (::link(files.ing11.c_str(), files.backup.c_str()) != 0) {
     return linksUnsupported(errno) && replaceByRenames(files);
   }
-  if (::rename(files.tmp.c_str(), files.ing11.c_str()) != 0) {
+  if (!renameIntoPlace(files.tmp, files.ing11)) {
     ::unlink(files.backup.c_str());  // the old deck keeps its one name
     return false;
   }

@@ -36,28 +36,8 @@ bool noCRFrom(int fd, uint64_t offset, bool& failed) {
   }
 }
 
-std::vector<TextWriter*>& openWriters() {
-  static std::vector<TextWriter*> writers;
-  return writers;
-}
-
-void flushOpenWriters() {
-  for (TextWriter* writer : openWriters()) writer->flush();
-}
-
-void registerWriter(TextWriter* writer) {
-  static bool hooked = false;
-  if (!hooked) {
-    addExitHook(flushOpenWriters);
-    hooked = true;
-  }
-  openWriters().push_back(writer);
-}
-
-void unregisterWriter(TextWriter* writer) {
-  auto& writers = openWriters();
-  writers.erase(std::remove(writers.begin(), writers.end(), writer), writers.end());
-}
+// A file left open when the run ends keeps what was written to it.
+void flushAtEnd(void* writer, int) { static_cast<TextWriter*>(writer)->flush(); }
 
 }  // namespace
 
@@ -206,15 +186,20 @@ bool TextWriter::create(std::string_view path) {
   if (ioErrorPending()) return false;
   if (fd_ >= 0) close();
   path_ = resolveForWriting(path);
+  // Everything that allocates comes before the file is created, so that a
+  // failed allocation never leaves a file behind that its caller does not
+  // know of.
+  addExitHook(flushAtEnd, this);
+  buffer_.reserve(kFirstFlush);
   const int fd = path_.empty() ? -1 : ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (fd < 0) {
+    removeExitHook(flushAtEnd, this);
     setIoError(path_.empty() ? kIoFileNotFound : ioCodeFromErrno(errno));
     return false;
   }
   fd_ = fd;
   buffer_.clear();
   limit_ = kFirstFlush;
-  registerWriter(this);
   return true;
 }
 
@@ -299,7 +284,7 @@ void TextWriter::close() {
   if (::close(fd_) != 0) ok = false;
   fd_ = -1;
   buffer_.clear();
-  unregisterWriter(this);
+  removeExitHook(flushAtEnd, this);
   if (!ok) replaceIoError(kIoDiskWrite);
 }
 

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "common/faults.h"
+
 namespace common {
 
 WorkerPool::WorkerPool(unsigned threads) {
@@ -25,7 +27,7 @@ void WorkerPool::takeTasks() {
     const std::size_t i = nextTask_++;
     ++running_;
     lock.unlock();
-    (*task_)(i);
+    runHelperJob([&] { (*task_)(i); });
     lock.lock();
     --running_;
   }
@@ -63,6 +65,7 @@ void WorkerPool::run(std::size_t count, const std::function<void(std::size_t)>& 
   finished_.wait(lock, [&] { return nextTask_ >= count_ && running_ == 0; });
   task_ = nullptr;
   count_ = 0;
+  endIfHelperFailed();
 }
 
 BackgroundThread::BackgroundThread() : thread_([this] { loop(); }) {}
@@ -88,6 +91,7 @@ void BackgroundThread::start(std::function<void()> job) {
 void BackgroundThread::wait() {
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [&] { return !busy_; });
+  endIfHelperFailed();
 }
 
 void BackgroundThread::loop() {
@@ -96,7 +100,7 @@ void BackgroundThread::loop() {
     changed_.wait(lock, [&] { return stopping_ || busy_; });
     if (busy_) {
       lock.unlock();
-      job_();
+      runHelperJob(job_);
       lock.lock();
       busy_ = false;
       changed_.notify_all();

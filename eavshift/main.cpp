@@ -88,10 +88,12 @@ int main(int argc, char** argv) {
   }
   // A "tmp." linked to ING11 would empty it.
   common::refuseOutputAmongInputs(files.tmp, "TMP", {files.ing11});
+  common::RemovedOnFailure tmpGuard(files.tmp);  // e.g. after a failed allocation
   if (!out.create(files.tmp)) {
     common::takeIoError();
     common::failWith(std::string("Error creating output file.") + kBell);
   }
+  tmpGuard.arm();
 
   const double shift = readShift();
   if (std::fabs(shift) < 0.00001) common::endRun(0);
@@ -123,6 +125,7 @@ int main(int argc, char** argv) {
     common::failWith(kWriteError);
   }
   // A new deck that cannot be put in place stays as "tmp.", beside the old one.
+  tmpGuard.disarm();
   if (!common::deck::replaceIng11(files)) common::failWith(kWriteError);
   common::consoleWriteLine("Adding finished.");
   common::endRun(0);

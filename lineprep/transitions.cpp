@@ -241,16 +241,26 @@ bool examineNextTask(ScannedBlock& block) {
   return true;
 }
 
-void readAndExamine(common::LineBlocks& blocks, common::WorkerPool& pool, ScannedBlock& block) {
-  block.any = blocks.next(block.lines);
-  block.scanned.resize(block.lines.size());
-  block.tasks = (block.lines.size() + kLinesPerTask - 1) / kLinesPerTask;
-  block.nextTask.store(0, std::memory_order_relaxed);
+void markCut(ScannedBlock& block) {
   {
     std::lock_guard<std::mutex> lock(block.mutex);
     block.cut = true;
   }
   block.cutDone.notify_all();
+}
+
+void readAndExamine(common::LineBlocks& blocks, common::WorkerPool& pool, ScannedBlock& block) {
+  block.tasks = 0;
+  block.nextTask.store(0, std::memory_order_relaxed);
+  try {
+    block.any = blocks.next(block.lines);
+    block.scanned.resize(block.lines.size());
+  } catch (...) {  // a failed allocation on the reader thread: nobody waits for the block
+    markCut(block);
+    throw;
+  }
+  block.tasks = (block.lines.size() + kLinesPerTask - 1) / kLinesPerTask;
+  markCut(block);
   // Each of the pool's runs takes one task; tasks taken by another thread
   // meanwhile leave some runs with nothing to do.
   pool.run(block.tasks, [&](std::size_t) { examineNextTask(block); });

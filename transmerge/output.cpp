@@ -10,6 +10,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "common/faults.h"
 #include "common/progress.h"
 #include "transmerge/fields.h"
 
@@ -247,6 +248,7 @@ class ChunkPipeline {
   const std::string& take(std::size_t c) {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [&] { return ready_[c] != 0 || next_ == c; });
+    common::endIfHelperFailed();
     if (ready_[c] == 0) {
       ++next_;
       lock.unlock();
@@ -276,9 +278,9 @@ class ChunkPipeline {
       if (next_ >= chunks_.size()) return;
       const std::size_t c = next_++;
       lock.unlock();
-      renderer_.render(chunks_[c], texts_[c % window_].text);
+      common::runHelperJob([&] { renderer_.render(chunks_[c], texts_[c % window_].text); });
       lock.lock();
-      ready_[c] = 1;
+      ready_[c] = 1;  // also when the rendering failed: take() then ends the run
       lock.unlock();
       changed_.notify_all();
     }

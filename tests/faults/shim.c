@@ -17,6 +17,13 @@
 //   FAULT_DIR    the scratch directory (default: the working directory at
 //                start-up)
 //   FAULT_ERRNO  when set, the errno of a failing call (EPERM = 1, ...)
+//
+// Allocations (malloc, calloc, realloc, aligned_alloc, posix_memalign and
+// memalign) are numbered apart, from the start of main() on:
+//   FAULT_ALLOC_AT     index (from 1) of the allocation that fails (once,
+//                      with ENOMEM; every later one succeeds)
+//   FAULT_ALLOC_COUNT  file in which the number of allocations made so far
+//                      is kept, for the caller to read after the run
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <dlfcn.h>
@@ -27,6 +34,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -390,3 +398,143 @@ int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned
   BY_NAME("rename", from, EIO, REAL(renameat2)(fromDir, from, toDir, to, flags));
 }
 int link(const char* from, const char* to) { BY_NAME("link", from, EIO, REAL(link)(from, to)); }
+
+// ---- allocations ----
+
+static struct {
+  int counting;               // main() has begun
+  long failAt;                // 0: none
+  long ownCount;              // the count when no FAULT_ALLOC_COUNT is given
+  long* count;                // where the count is kept
+  int (*main)(int, char**, char**);
+} alloc = {0, 0, 0, &alloc.ownCount, NULL};
+
+// The first allocations of the process may come while the real functions
+// are being looked up (dlsym allocates): they are served from this arena and
+// never freed.
+static char arena[1 << 16] __attribute__((aligned(64)));
+static size_t arenaUsed;
+static int lookingUp;  // the lookups happen before any thread is started
+
+static int inArena(const void* p) { return (const char*)p >= arena && (const char*)p < arena + sizeof arena; }
+
+static void* fromArena(size_t size) {
+  const size_t start = (arenaUsed + 63) & ~(size_t)63;
+  if (start + size > sizeof arena) return NULL;
+  arenaUsed = start + size;
+  return arena + start;
+}
+
+// The real allocator function `name`, or NULL while a lookup is under way.
+static void* realAllocator(void** slot, const char* name) {
+  if (!*slot && !lookingUp) {
+    lookingUp = 1;
+    *slot = realFunction(name);
+    lookingUp = 0;
+  }
+  return *slot;
+}
+#define ALLOCATOR(name) ((__typeof__(&name))realAllocator(&name##Real, #name))
+static void *mallocReal, *callocReal, *reallocReal, *freeReal, *aligned_allocReal, *posix_memalignReal,
+    *memalignReal;
+
+static void setUpAllocations(void) {
+  const char* at = getenv("FAULT_ALLOC_AT");
+  alloc.failAt = at ? atol(at) : 0;
+  const char* countFile = getenv("FAULT_ALLOC_COUNT");
+  if (!countFile) return;
+  const int fd = (int)syscall(SYS_open, countFile, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0 || ftruncate(fd, sizeof(long)) != 0) return;
+  void* shared = mmap(NULL, sizeof(long), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  syscall(SYS_close, fd);
+  if (shared != MAP_FAILED) alloc.count = (long*)shared;
+}
+
+// Numbers an allocation; true for the one that is to fail.
+static int allocationFails(void) {
+  if (!alloc.counting) return 0;
+  const long index = __atomic_add_fetch(alloc.count, 1, __ATOMIC_RELAXED);
+  return index == alloc.failAt;
+}
+
+static int startCounting(int argc, char** argv, char** envp) {
+  setUpAllocations();
+  alloc.counting = 1;
+  return alloc.main(argc, argv, envp);
+}
+
+typedef int (*StartMain)(int (*)(int, char**, char**), int, char**, void (*)(void), void (*)(void), void (*)(void),
+                         void*);
+
+int __libc_start_main(int (*main)(int, char**, char**), int argc, char** argv, void (*init)(void),
+                      void (*fini)(void), void (*rtldFini)(void), void* stackEnd) {
+  alloc.main = main;
+  StartMain real = (StartMain)realFunction("__libc_start_main");
+  return real(startCounting, argc, argv, init, fini, rtldFini, stackEnd);
+}
+
+void* malloc(size_t size) {
+  void* (*real)(size_t) = ALLOCATOR(malloc);
+  if (!real) return fromArena(size);
+  if (allocationFails()) {
+    errno = ENOMEM;
+    return NULL;
+  }
+  return real(size);
+}
+
+void* calloc(size_t count, size_t size) {
+  void* (*real)(size_t, size_t) = ALLOCATOR(calloc);
+  if (!real) return size && count > sizeof arena / size ? NULL : fromArena(count * size);  // arena bytes are 0
+  if (allocationFails()) {
+    errno = ENOMEM;
+    return NULL;
+  }
+  return real(count, size);
+}
+
+void free(void* p) {
+  if (!p || inArena(p)) return;
+  void (*real)(void*) = ALLOCATOR(free);
+  if (real) real(p);
+}
+
+void* realloc(void* p, size_t size) {
+  void* (*real)(void*, size_t) = ALLOCATOR(realloc);
+  if (!real) return NULL;
+  if (allocationFails()) {
+    errno = ENOMEM;
+    return NULL;
+  }
+  if (inArena(p)) {  // moved out of the arena; its old size is not known, at most the rest of it
+    void* moved = real(NULL, size);
+    const size_t left = (size_t)(arena + sizeof arena - (char*)p);
+    if (moved) memcpy(moved, p, size < left ? size : left);
+    return moved;
+  }
+  return real(p, size);
+}
+
+void* aligned_alloc(size_t alignment, size_t size) {
+  void* (*real)(size_t, size_t) = ALLOCATOR(aligned_alloc);
+  if (!real || allocationFails()) {
+    errno = ENOMEM;
+    return NULL;
+  }
+  return real(alignment, size);
+}
+
+void* memalign(size_t alignment, size_t size) {
+  void* (*real)(size_t, size_t) = ALLOCATOR(memalign);
+  if (!real || allocationFails()) {
+    errno = ENOMEM;
+    return NULL;
+  }
+  return real(alignment, size);
+}
+
+int posix_memalign(void** out, size_t alignment, size_t size) {
+  int (*real)(void**, size_t, size_t) = ALLOCATOR(posix_memalign);
+  if (!real || allocationFails()) return ENOMEM;
+  return real(out, alignment, size);
+}
