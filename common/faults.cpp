@@ -84,11 +84,11 @@ void endRun(int code) {
   std::_Exit(code);
 }
 
-void setOutOfMemoryMessage(std::string message) {
-  message.resize(std::min(message.size(), sizeof memoryMessage - 2));
-  message += '\n';
-  std::copy(message.begin(), message.end(), memoryMessage);
-  memoryMessage[message.size()] = 0;
+void setOutOfMemoryMessage(std::string_view message) {
+  const std::size_t length = std::min(message.size(), sizeof memoryMessage - 2);
+  std::copy_n(message.data(), length, memoryMessage);
+  memoryMessage[length] = '\n';
+  memoryMessage[length + 1] = 0;
 }
 
 void failForLackOfMemory() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace common {
 
@@ -26,7 +27,7 @@ const std::string& faultLocation();
 // allocation by `new` (strings, vectors, every container) that fails comes
 // here by itself; a system call that fails with ENOMEM (opendir, realpath,
 // ...) is brought here by failOnLackOfMemory.
-void setOutOfMemoryMessage(std::string message);
+void setOutOfMemoryMessage(std::string_view message);  // allocates nothing
 [[noreturn]] void failForLackOfMemory();
 // Ends the run as failForLackOfMemory when `err` is ENOMEM.
 void failOnLackOfMemory(int err);

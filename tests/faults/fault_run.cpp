@@ -22,7 +22,8 @@ namespace faults {
 namespace fs = std::filesystem;
 
 const std::vector<std::string> kSanitizerOptions = {
-    "ASAN_OPTIONS=halt_on_error=1:abort_on_error=0:detect_leaks=1:exitcode=86:verify_asan_link_order=0",
+    std::string("ASAN_OPTIONS=halt_on_error=1:abort_on_error=0:detect_leaks=1:exitcode=86:") +
+        harness::kShimBeforeSanitizer,
     "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:exitcode=86",
 };
 
@@ -83,7 +84,7 @@ std::vector<std::string> childEnvironment(const fs::path& dir, const Fault& faul
   std::vector<std::string> all = kSanitizerOptions;
   all.insert(all.end(), extra.begin(), extra.end());
   std::vector<std::string> env = plainEnvironment(all);
-  env.push_back(std::string("LD_PRELOAD=") + FAULT_SHIM_PATH);
+  env.push_back(std::string("LD_PRELOAD=") + RCG_FAULT_SHIM);
   env.push_back("FAULT_DIR=" + dir.string());
   env.push_back("FAULT_AT=" + std::to_string(fault.at));
   env.push_back("FAULT_MODE=" + (fault.mode.empty() ? std::string("none") : fault.mode));

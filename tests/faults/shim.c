@@ -17,6 +17,15 @@
 //   FAULT_DIR    the scratch directory (default: the working directory at
 //                start-up)
 //   FAULT_ERRNO  when set, the errno of a failing call (EPERM = 1, ...)
+//   FAULT_CALL   when set ("write", "fsync", ...), FAULT_AT counts only the
+//                calls of that kind: FAULT_CALL=write FAULT_AT=2 acts on the
+//                second write
+//   FAULT_ONWARDS  when 1, the call at FAULT_AT and every later one that
+//                FAULT_AT counts fail
+//
+// A read error of one file, as a bad sector gives it: read() and pread() of
+// the file named FAULT_READ_FILE (its last path component) deliver its
+// first FAULT_READ_AFTER bytes and then fail with EIO.
 //
 // Allocations (malloc, calloc, realloc, aligned_alloc, posix_memalign and
 // memalign) are numbered apart, from the start of main() on:
@@ -50,6 +59,11 @@ static struct {
   int ready;
   long counter;
   long target;
+  char kind[16];    // FAULT_CALL: the kind of call that FAULT_AT counts
+  long kindCounter;
+  int onwards;
+  char readFile[NAME_LEN];  // FAULT_READ_FILE
+  off_t readAfter;
   size_t chunk;
   int failErrno;  // 0: each call's own
   enum Mode mode;
@@ -96,6 +110,14 @@ static void setUp(void) {
   if (mode && strcmp(mode, "half") == 0) state.mode = kHalf;
   if (mode && strcmp(mode, "kill") == 0) state.mode = kKill;
   if (mode && strcmp(mode, "killafter") == 0) state.mode = kKillAfter;
+  const char* kind = getenv("FAULT_CALL");
+  if (kind) snprintf(state.kind, sizeof state.kind, "%s", kind);
+  const char* onwards = getenv("FAULT_ONWARDS");
+  state.onwards = onwards && strcmp(onwards, "1") == 0;
+  const char* readFile = getenv("FAULT_READ_FILE");
+  if (readFile) snprintf(state.readFile, sizeof state.readFile, "%s", readFile);
+  const char* readAfter = getenv("FAULT_READ_AFTER");
+  state.readAfter = readAfter ? (off_t)atoll(readAfter) : 0;
   const char* dir = getenv("FAULT_DIR");
   if (dir && strlen(dir) < sizeof state.dir) {
     strcpy(state.dir, dir);
@@ -148,7 +170,12 @@ static enum Mode countCall(const char* call, const char* name) {
     strcat(line, "\n");
     syscall(SYS_write, state.traceFd, line, strlen(line));
   }
-  if (index != state.target) return kNone;
+  long counted = index;
+  if (state.kind[0]) {
+    if (strcmp(call, state.kind) != 0) return kNone;
+    counted = ++state.kindCounter;
+  }
+  if (state.target <= 0 || (state.onwards ? counted < state.target : counted != state.target)) return kNone;
   if (state.mode == kKill) syscall(SYS_kill, getpid(), SIGKILL);
   return state.mode;
 }
@@ -285,12 +312,24 @@ int closedir(DIR* dir) {
 
 // ---- reading and writing ----
 
+// The bytes of `count` at `offset` that the read-error file still delivers;
+// -1 when the read fails.
+static ssize_t beforeReadError(int fd, size_t count, off_t offset, int positioned) {
+  if (!state.readFile[0] || count == 0 || strcmp(state.fdName[fd], state.readFile) != 0) return (ssize_t)count;
+  const off_t at = positioned ? offset : lseek(fd, 0, SEEK_CUR);
+  if (at >= state.readAfter) return -1;
+  const off_t left = state.readAfter - at;
+  return (off_t)count < left ? (ssize_t)count : (ssize_t)left;
+}
+
 static ssize_t readFd(const char* call, int fd, void* buffer, size_t count, off_t offset, int positioned) {
   enum Mode action = watchedFd(fd) ? countCall(call, state.fdName[fd]) : kNone;
-  if (action == kFail) {
+  const ssize_t allowed = watchedFd(fd) ? beforeReadError(fd, count, offset, positioned) : (ssize_t)count;
+  if (action == kFail || allowed < 0) {
     errno = failure(EIO);
     return -1;
   }
+  count = (size_t)allowed;
   if (watchedFd(fd)) count = moved(count, action);
   const ssize_t got = positioned ? REAL(pread)(fd, buffer, count, offset) : REAL(read)(fd, buffer, count);
   killIfAfter(action);
