@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -339,5 +340,27 @@ TEST_P(BooteditFailure, KeepsTheOldConfigSys) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, BooteditFailure, ::testing::ValuesIn(kFailureCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The new config.sys is synced before it takes the old one's place. A file
+// system that cannot sync (EINVAL, as for some special file systems) still
+// gets the change; a sync that fails (EIO) leaves the old file and no
+// tmp.$$$.
+TEST(BooteditSync, AFileSystemThatCannotSyncIsAcceptedAFailedSyncIsNot) {
+  const struct {
+    int err;
+    std::string output;
+    std::string config;
+  } cases[] = {
+      {EINVAL, kChanged, crlf("DEVICE=C:\\DOS\\HIMEM.SYS\nFILES=30\nSHELL=C:\\COMMAND.COM /P\n")},
+      {EIO, kCannotChange, kConfig},
+  };
+  for (const auto& c : cases) {
+    const auto result = harness::run(
+        {"bootedit", {"FILES=30"}, "", {{"config.sys", kConfig}}, nullptr,
+         harness::faultShim({"FAULT_MODE=fail", "FAULT_CALL=fsync", "FAULT_AT=1", "FAULT_ERRNO=" + std::to_string(c.err)})});
+    EXPECT_EQ(result.output, c.output) << c.err;
+    EXPECT_EQ(result.files, (harness::Files{{"config.sys", c.config}})) << c.err;
+  }
+}
 
 }  // namespace

@@ -532,11 +532,15 @@ void* calloc(size_t count, size_t size) {
   return real(count, size);
 }
 
+// free() is looked up when the shim is loaded, never here: dlsym itself
+// frees its last error text, and would come back here with it. A block freed
+// before that is left alone.
 void free(void* p) {
-  if (!p || inArena(p)) return;
-  void (*real)(void*) = ALLOCATOR(free);
-  if (real) real(p);
+  if (!p || inArena(p) || !freeReal) return;
+  ((void (*)(void*))freeReal)(p);
 }
+
+__attribute__((constructor)) static void lookUpFree(void) { (void)ALLOCATOR(free); }
 
 void* realloc(void* p, size_t size) {
   void* (*real)(void*, size_t) = ALLOCATOR(realloc);
