@@ -1,6 +1,7 @@
 // Run-time faults, failed allocations and the end of a run.
 #pragma once
 
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -59,7 +60,7 @@ template <typename Job>
 void runHelperJob(Job&& job) noexcept {
   try {
     job();
-  } catch (...) {  // only std::bad_alloc leaves a job: see the threading rule
+  } catch (const std::bad_alloc&) {
     detail::keepHelperFailure();
   }
 }

@@ -558,8 +558,8 @@ void* realloc(void* p, size_t size) {
   return real(p, size);
 }
 
-void* aligned_alloc(size_t alignment, size_t size) {
-  void* (*real)(size_t, size_t) = ALLOCATOR(aligned_alloc);
+// aligned_alloc and memalign: `real` is NULL while it is being looked up.
+static void* alignedBlock(void* (*real)(size_t, size_t), size_t alignment, size_t size) {
   if (!real || allocationFails()) {
     errno = ENOMEM;
     return NULL;
@@ -567,14 +567,8 @@ void* aligned_alloc(size_t alignment, size_t size) {
   return real(alignment, size);
 }
 
-void* memalign(size_t alignment, size_t size) {
-  void* (*real)(size_t, size_t) = ALLOCATOR(memalign);
-  if (!real || allocationFails()) {
-    errno = ENOMEM;
-    return NULL;
-  }
-  return real(alignment, size);
-}
+void* aligned_alloc(size_t alignment, size_t size) { return alignedBlock(ALLOCATOR(aligned_alloc), alignment, size); }
+void* memalign(size_t alignment, size_t size) { return alignedBlock(ALLOCATOR(memalign), alignment, size); }
 
 int posix_memalign(void** out, size_t alignment, size_t size) {
   int (*real)(void**, size_t, size_t) = ALLOCATOR(posix_memalign);
