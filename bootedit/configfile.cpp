@@ -110,6 +110,7 @@ Outcome installLine(const Request& request) {
   common::TextWriter temporary;
   if (mayWriteTemporary(configEntry)) {
     temporary.create(temporaryName());
+    temporary.keepLineEndsOf(config);  // LF stays LF, CR LF stays CR LF
   } else {
     common::setIoError(common::kIoAccessDenied);
   }
