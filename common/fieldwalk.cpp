@@ -42,7 +42,7 @@ Field continuationField(int j) {
 }  // namespace
 
 RecordKind recordKind(std::string_view firstLine) {
-  return {columnChar(firstLine, 10) == '-', isToday(firstLine) ? Layout::Today : Layout::Specified};
+  return {columnChar(firstLine, 10) == '-', isToday(firstLine) ? Layout::Today : Layout::Classic};
 }
 
 std::string recordLabel(std::string_view line) { return columns(line, 1, 18); }
@@ -60,7 +60,7 @@ std::string secondCiName(std::string_view line) {
 
 IntegerParse parameterCount(std::string_view firstLine) {
   const RecordKind kind = recordKind(firstLine);
-  const int first = kind.ci && kind.layout == Layout::Specified ? 20 : 19;
+  const int first = kind.ci && kind.layout == Layout::Classic ? 20 : 19;
   return readDeckInteger(firstLine, first, 20);
 }
 
@@ -113,7 +113,7 @@ std::optional<double> FieldWalk::value(std::string_view line) const {
 
 bool readsAsWritten(RecordKind kind, std::string_view valueColumns) {
   if (kind.ci) return true;
-  if (kind.layout == Layout::Specified) return false;
+  if (kind.layout == Layout::Classic) return false;
   return valueColumns.find_first_of(".Ee") != std::string_view::npos;
 }
 

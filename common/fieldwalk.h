@@ -4,7 +4,7 @@
 // to its next line, and how a value reads.
 //
 // Two layouts stand side by side, decided by the first line of each record:
-// the specified one ("H" in column 71) and the one today's RCN2 writes ("h").
+// the classic one ("H" in column 71) and the one today's RCN2 writes ("h").
 // They differ only in a CI line's count and second name and in the values a
 // configuration line may hold in decimal form.
 #pragma once
@@ -17,11 +17,11 @@
 
 namespace common::deck {
 
-enum class Layout { Specified, Today };
+enum class Layout { Classic, Today };
 
 struct RecordKind {
   bool ci = false;  // column 10 of the first line is "-"
-  Layout layout = Layout::Specified;  // Today when column 71 holds "h"
+  Layout layout = Layout::Classic;  // Today when column 71 holds "h"
 };
 RecordKind recordKind(std::string_view firstLine);
 
@@ -35,15 +35,15 @@ std::string recordHead(std::string_view line);
 // Columns 7-15 of a configuration line.
 std::string configurationName(std::string_view line);
 // The two names of a CI line, nine characters each: columns 1-9, and
-// columns 11-19 (specified) or 11-18 and a blank (today's, whose count
+// columns 11-19 (classic) or 11-18 and a blank (today's, whose count
 // takes columns 19-20).
 std::string firstCiName(std::string_view line);
 std::string secondCiName(std::string_view line);
 
 // The parameter count of a record: columns 19-20, or column 20 alone on a
-// specified CI line; leading blanks removed, read as an integer.
+// classic CI line; leading blanks removed, read as an integer.
 IntegerParse parameterCount(std::string_view firstLine);
-// A CI line's count by a rule that never fails: on a specified line the
+// A CI line's count by a rule that never fails: on a classic line the
 // character code of column 20 less that of "0" (none below "1", more than 9
 // above "9"); on today's line the integer in columns 19-20, none when it
 // does not read.
@@ -62,7 +62,7 @@ struct Field {
 // How the parameters after the fifth are laid out.
 enum class Continuation {
   EverySeven,  // seven fields on each continuation line
-  OneLine,     // all on one continuation line (a specified CI line as
+  OneLine,     // all on one continuation line (a classic CI line as
                // mixsurvey reads it: parameter i in field i-5)
 };
 

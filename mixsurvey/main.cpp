@@ -163,11 +163,11 @@ void handleCi(std::string line) {
   Configuration* second = findConfiguration(secondName);
   if (second == nullptr) missingName(line, secondName);
 
-  // A specified CI line counts by a character code and takes every
+  // A classic CI line counts by a character code and takes every
   // parameter after the fifth from one continuation line; today's lines
   // are laid out like configuration records.
   const common::deck::RecordKind kind = common::deck::recordKind(line);
-  const common::deck::Continuation continuation = kind.layout == common::deck::Layout::Specified
+  const common::deck::Continuation continuation = kind.layout == common::deck::Layout::Classic
                                                       ? common::deck::Continuation::OneLine
                                                       : common::deck::Continuation::EverySeven;
   double maxCI = 0;

@@ -168,7 +168,7 @@ TEST(Eavshift, TodaysDeckKeepsItsLayoutAndLineEnds) {
   using decklines::todayLine;
   // Shift 1.5 (15000 units). An Eav in decimal form on a today's line is
   // that value times 10000 followed by its flag digit; a whole number reads
-  // as specified; the result is a whole number with the flag "0".
+  // as in the classic layout; the result is a whole number with the flag "0".
   const std::vector<std::string> head = {decklines::kTodayControl, "    2    5    1"};
   const std::vector<std::string> before = {
       todayLine("Sn7+  4d7", " 9", {field("334102", '0'), "886710", "592738", " 0.00E+001", " 0.00E+001"}),
@@ -178,7 +178,7 @@ TEST(Eavshift, TodaysDeckKeepsItsLayoutAndLineEnds) {
       todayLine("Sn7+  4d65p", " 3", {" 8.99E-062", "1"}),       // 0.2899 + 15000
       todayLine("Sn7+  4d64f", " 1", {field("-0.5000", '5')}),  // -5000.5 + 15000, away from zero
       todayLine("Sn7+  5s", " 1", {field("0", '0')}),
-      // "H": the ten columns are one number, as specified (3.34102).
+      // "H": the ten columns are one number, as in the classic layout (3.34102).
       paramLine("    1 3d9 5s       1", {"  33.41020"}, "HR"),
       "4f3      -f26p     2  -4.15895  -2.81855   0.00005   0.00005   0.00005hr85998585",
       decklines::kTodayE1,

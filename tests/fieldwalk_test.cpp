@@ -111,7 +111,7 @@ TEST(FieldWalk, WhereEachFieldLies) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << (c.ci ? "CI " : "configuration ") << c.parameter);
-    const Field field = fieldOf({c.ci, Layout::Specified}, c.parameter, c.continuation);
+    const Field field = fieldOf({c.ci, Layout::Classic}, c.parameter, c.continuation);
     EXPECT_EQ(field.parameter, c.parameter);
     EXPECT_EQ(field.valueStart, c.valueStart);
     EXPECT_EQ(field.flagColumn, c.flagColumn);
@@ -126,7 +126,7 @@ TEST(FieldWalk, WhereEachFieldLies) {
 }
 
 TEST(FieldWalk, ConfigurationRecordsOverTheirLines) {
-  // Specified: six parameters, the sixth alone on the continuation line.
+  // Classic: six parameters, the sixth alone on the continuation line.
   const std::string six = decklines::configLine("3d9 4s2", " 6", {"334102", "22500", "5000", "1000", "500"});
   Walked walked = walkRecord({six, decklines::fields({"1234"})}, 6);
   expectValues(walked.values, {33.4102, 2.25, 0.5, 0.1, 0.05, 0.1234});
@@ -142,7 +142,7 @@ TEST(FieldWalk, ConfigurationRecordsOverTheirLines) {
   EXPECT_EQ(walked.restColumn, 11);
 
   // The same lines under "H": every value is a whole number with four
-  // implied decimals, as specified.
+  // implied decimals, as in the classic layout.
   walked = walkRecord({withMarker(kToday13, 'H'), kToday13Next, kToday13Last}, 13);
   expectValues(walked.values, {33.4102, 0.000225, 5.0, 0.00001, 0, 0.000001, 1.2345, -0.00005, -0.00125, 0, 9.9999,
                                0.000125, 0.00003});
@@ -183,7 +183,7 @@ TEST(FieldWalk, CiRecordsOverTheirLines) {
   walked = walkRecord({decklines::ciLine("A", "B", '3', {"12", "-0.5", "1.5E-3"})}, 3);
   expectValues(walked.values, {12, -0.5, 0.0015});
 
-  // A specified CI record as mixsurvey reads it: all on one continuation
+  // A classic CI record as mixsurvey reads it: all on one continuation
   // line, past field 7 into the tail.
   const std::string ten = decklines::ciLine("A", "B", ':', {"0.1", "0.2", "0.3", "0.4", "0.5"});
   const std::string next = decklines::fields({"0.6", "0.7", "0.8", "0.9", "1.0", "1.1", "1.2", "1.3"});
@@ -217,9 +217,9 @@ TEST(RecordLines, CountsAndNamesOfBothLayouts) {
       {"today's CI line of 12", kTodayCi12, true, true, true, 12, 12, "f5d6d    ", "f5d7d    "},
       {"the same with H", withMarker(kTodayCi12, 'H'), true, false, true, 2, 2, "f5d6d    ", "f5d7d   1"},
       {"today's CI line without count", blankCountToday, true, true, false, 0, 0, "4f3      ", "f26p     "},
-      {"specified CI count above 9", decklines::ciLine("A", "2p6 3s", ':', {}), true, false, false, 0, 10,
+      {"classic CI count above 9", decklines::ciLine("A", "2p6 3s", ':', {}), true, false, false, 0, 10,
        "A        ", "2p6 3s   "},
-      {"specified CI count blank", decklines::ciLine("A", "B", ' ', {}), true, false, false, 0, 0, "A        ",
+      {"classic CI count blank", decklines::ciLine("A", "B", ' ', {}), true, false, false, 0, 0, "A        ",
        "B        "},
       {"today's configuration line", kTodayConfig, false, true, true, 9, 0, "", ""},
       {"the same with H", withMarker(kTodayConfig, 'H'), false, false, true, 9, 0, "", ""},
@@ -254,8 +254,8 @@ TEST(RecordLines, WhichValuesReadAsWritten) {
   const Case cases[] = {
       {false, Layout::Today, "  33.4102", true},  {false, Layout::Today, " 8.99E-06", true},
       {false, Layout::Today, "1.25e+01 ", true},  {false, Layout::Today, "   334102", false},
-      {false, Layout::Today, "        0", false}, {false, Layout::Specified, "  33.4102", false},
-      {false, Layout::Specified, " 8.99E-06", false}, {true, Layout::Specified, "       12", true},
+      {false, Layout::Today, "        0", false}, {false, Layout::Classic, "  33.4102", false},
+      {false, Layout::Classic, " 8.99E-06", false}, {true, Layout::Classic, "       12", true},
       {true, Layout::Today, "       12", true},
   };
   for (const Case& c : cases) {

@@ -214,7 +214,7 @@ TEST(Mixsurvey, FormatErrorsNameTheLine) {
   }
 }
 
-TEST(Mixsurvey, TodaysDeckBesideSpecifiedLines) {
+TEST(Mixsurvey, TodaysDeckBesideClassicLines) {
   // Today's lines ("hf"/"hr" in columns 71-72): values with a point or an
   // exponent read as written, whole numbers with four implied decimals; a
   // CI count takes columns 19-20 and the second name columns 11-18.
@@ -231,7 +231,7 @@ TEST(Mixsurvey, TodaysDeckBesideSpecifiedLines) {
       // Twelve parameters; only the last (-4.0) makes the pair pass.
       todayCiLine("4d65s", "4d65p", "12", {"0.1", "0.2", "0.3", "0.4", "0.5"}),
       fields({"0.6", "0.7", "0.8", "0.9", "1.0", "-1.1", "-4.0"}),
-      // The second group: a specified line ("H", whole numbers only) among
+      // The second group: a classic line ("H", whole numbers only) among
       // today's.
       configLine("5s", " 2", {"150000", "1.0E+04"}),  // Eav 15, width 1
       todayLine("Sn7+  5p", " 2", {" 1.70E+010", "10000"}),  // Eav 17, width 1

@@ -237,7 +237,7 @@ TEST(Parsubst, TodaysDeckKeepsItsLayoutAndLineEnds) {
   using decklines::todayCiLine;
   using decklines::todayLine;
   // Today's lines: the head ends at the first "h" in column 71, a CI count
-  // takes columns 19-20; values are written in the specified forms over
+  // takes columns 19-20; values are written in the classic forms over
   // whatever form the deck had, flags and tails kept.
   const std::vector<std::string> head = {decklines::kTodayControl, "    2    5    1", "   50  4d7"};
   std::vector<std::string> tail = {decklines::kTodayE1};

@@ -195,10 +195,10 @@ TEST(Ratios, WhereTheWalkEnds) {
   }
 }
 
-TEST(Ratios, TodaysDeckBesideSpecifiedLines) {
+TEST(Ratios, TodaysDeckBesideClassicLines) {
   // Today's lines: values with a point or an exponent read as written,
   // whole numbers with four implied decimals; the CI count takes columns
-  // 19-20. The specified line reads every value with implied decimals.
+  // 19-20. The classic line reads every value with implied decimals.
   const std::string a = todayLine("Sn7+  4d7", " 3", {"100000", " 2.00E+001", "0.5"});
   const std::string b = todayLine("Sn7+  4d65s", " 6", {" 1.40E+010", "10000", " 0.00E+001", "5000", "2.5"});
   const std::string ci = todayCiLine("4d7", "4d65s", "12", {"0.5", "-0.25", "1.0", "2.0", "4.0"});
