@@ -204,6 +204,14 @@ TEST(Mixsurvey, FormatErrorsNameTheLine) {
       {"CI value", {a, b, ciLine("A", "B", '2', {"1.0", "1,5"})}, "ING11 file format error in line \a3\n"},
       {"CI value on its continuation line", {a, b, ciLine("A", "B", '7', {"1", "2", "3", "4", "5"}), fields({"6", "7 7"})},
        "ING11 file format error in line \a4\n"},
+      // Today's lines.
+      {"today's count", {a, todayLine("Sn7+  4d65p", " x", {"1"})},
+       "IN19 file format error: wrong number of parameters in line \a2\n"},
+      {"today's value with two points", {a, todayLine("Sn7+  4d65p", " 1", {"1.2.3"})},
+       "ING11 file format error in line \a2\n"},
+      {"today's CI value on the continuation line",
+       {a, b, todayCiLine("A", "B", " 6", {"1", "2", "3", "4", "5"}), fields({"1.5E"})},
+       "ING11 file format error in line \a4\n"},
   };
   for (const Case& c : cases) {
     const std::string deck = lines(c.deck);
@@ -256,30 +264,6 @@ TEST(Mixsurvey, TodaysDeckBesideClassicLines) {
   EXPECT_EQ(result.output, kOk);
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.files.at("topmix"), crlf(expected));
-}
-
-TEST(Mixsurvey, TodaysLinesFormatErrors) {
-  struct Case {
-    const char* what;
-    std::vector<std::string> deck;
-    std::string console;
-  };
-  const std::string a = todayLine("Sn7+  4d7", " 1", {"100000"});
-  const std::string b = todayLine("Sn7+  4d65s", " 1", {"150000"});
-  const Case cases[] = {
-      {"count", {a, todayLine("Sn7+  4d65p", " x", {"1"})},
-       "IN19 file format error: wrong number of parameters in line \a2\n"},
-      {"two points", {a, todayLine("Sn7+  4d65p", " 1", {"1.2.3"})}, "ING11 file format error in line \a2\n"},
-      {"CI value on the continuation line", {a, b, todayCiLine("4d7", "4d65s", " 6", {"1", "2", "3", "4", "5"}),
-                                             fields({"1.5E"})},
-       "ING11 file format error in line \a4\n"},
-  };
-  for (const Case& c : cases) {
-    const auto result = survey(lines(c.deck));
-    EXPECT_EQ(result.output, c.console) << c.what;
-    EXPECT_EQ(result.exitCode, 1) << c.what;
-    EXPECT_EQ(result.files.at("topmix"), crlf(kHeader)) << c.what;
-  }
 }
 
 TEST(Mixsurvey, AHundredConfigurationsAndNoMore) {
