@@ -1,7 +1,7 @@
 // bootedit's answer to --help.
-#include "common/usage.h"
+#include "bootedit/usage_text.h"
 
-const common::ProgramUsage common::programUsage = {
+const common::ProgramUsage kBooteditUsage = {
     "bootedit",
     R"(Usage: bootedit CONFIG_LINE [/R] [/P]
        bootedit --help | -h | /? | --version
@@ -26,4 +26,5 @@ Exit status: 0 done, nothing to change, or Ctrl-C at the restart prompt;
 1 usage text or error message; 255 interrupted.
 
 See bootedit(1) and rcgtools(7).
-)"};
+)",
+    common::Arguments::Words};

@@ -1,7 +1,7 @@
 // eavshift's answer to --help.
-#include "common/usage.h"
+#include "eavshift/usage_text.h"
 
-const common::ProgramUsage common::programUsage = {
+const common::ProgramUsage kEavshiftUsage = {
     "eavshift",
     R"(Usage: eavshift [SHIFT]
        eavshift --help | -h | /? | --version
@@ -24,4 +24,5 @@ Exit status: 0 done ("Adding finished."), or a shift too small to matter;
 after "Runtime error NNN at ...".
 
 See eavshift(1) and rcgtools(7).
-)"};
+)",
+    common::Arguments::Words};

@@ -1,7 +1,7 @@
 // elcompare's answer to --help.
-#include "common/usage.h"
+#include "elcompare/usage_text.h"
 
-const common::ProgramUsage common::programUsage = {
+const common::ProgramUsage kElcompareUsage = {
     "elcompare",
     R"(Usage: elcompare [EL_FILE]
        elcompare --help | -h | /? | --version
@@ -20,4 +20,5 @@ Exit status: 0 done ("Ok."), or an empty answer; 1 after an error message;
 255 interrupted.
 
 See elcompare(1) and rcgtools(7).
-)"};
+)",
+    common::Arguments::Words};

@@ -1,7 +1,7 @@
 // lineprep's answer to --help.
-#include "common/usage.h"
+#include "lineprep/usage_text.h"
 
-const common::ProgramUsage common::programUsage = {
+const common::ProgramUsage kLineprepUsage = {
     "lineprep",
     R"(Usage: lineprep
        lineprep --help | -h | /? | --version
@@ -36,4 +36,5 @@ Exit status: 0 done (also after answer N); 1 after an error message;
 255 interrupted; 200, 205 or 207 after "Runtime error NNN at ...".
 
 See lineprep(1) and rcgtools(7).
-)"};
+)",
+    common::Arguments::None};

@@ -1,7 +1,7 @@
 // mixsurvey's answer to --help.
-#include "common/usage.h"
+#include "mixsurvey/usage_text.h"
 
-const common::ProgramUsage common::programUsage = {
+const common::ProgramUsage kMixsurveyUsage = {
     "mixsurvey",
     R"(Usage: mixsurvey
        mixsurvey --help | -h | /? | --version
@@ -20,4 +20,5 @@ Exit status: 0 done ("Ok. Results are saved in the TOPMIX file.");
 "Runtime error NNN at ...".
 
 See mixsurvey(1) and rcgtools(7).
-)"};
+)",
+    common::Arguments::None};

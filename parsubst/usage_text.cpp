@@ -1,7 +1,7 @@
 // parsubst's answer to --help.
-#include "common/usage.h"
+#include "parsubst/usage_text.h"
 
-const common::ProgramUsage common::programUsage = {
+const common::ProgramUsage kParsubstUsage = {
     "parsubst",
     R"(Usage: parsubst [SECOND]
        parsubst --help | -h | /? | --version
@@ -23,4 +23,5 @@ Exit status: 0 done ("Substitution done."); 1 after an error message, ING11
 unchanged; 255 interrupted; 200, 205 or 207 after "Runtime error NNN at ...".
 
 See parsubst(1) and rcgtools(7).
-)"};
+)",
+    common::Arguments::Words};

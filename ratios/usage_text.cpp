@@ -1,7 +1,7 @@
 // ratios' answer to --help.
-#include "common/usage.h"
+#include "ratios/usage_text.h"
 
-const common::ProgramUsage common::programUsage = {
+const common::ProgramUsage kRatiosUsage = {
     "ratios",
     R"(Usage: ratios [D]
        ratios --help | -h | /? | --version
@@ -25,4 +25,5 @@ Exit status: 0 done ("Ratios calculated."); 1 after an error message;
 255 interrupted; 200, 205 or 207 after "Runtime error NNN at ...".
 
 See ratios(1) and rcgtools(7).
-)"};
+)",
+    common::Arguments::Words};

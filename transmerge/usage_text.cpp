@@ -1,7 +1,7 @@
 // transmerge's answer to --help.
-#include "common/usage.h"
+#include "transmerge/usage_text.h"
 
-const common::ProgramUsage common::programUsage = {
+const common::ProgramUsage kTransmergeUsage = {
     "transmerge",
     R"(Usage: transmerge [NEW [OLD [OUTPUT [TABLE [NAMING]]]]]
        transmerge --help | -h | /? | --version
@@ -27,4 +27,5 @@ Exit status: 0 done, or an empty answer; 1 after an error message;
 255 interrupted; 200, 205 or 207 after "Runtime error NNN at ...".
 
 See transmerge(1) and rcgtools(7).
-)"};
+)",
+    common::Arguments::Words};
