@@ -18,6 +18,8 @@ Arguments:
   /R           ask the user to restart afterwards; waits for Ctrl-C
   /P           the calling batch file has changed AUTOEXEC.BAT (reported)
 Options may be joined (/R/P) and written in either case.
+A CONFIG_LINE beginning with "--" (other than --help and --version) is
+refused as a mistyped option (exit status 1, nothing read or written).
 
 Files: config.sys   read, and rewritten or created
        tmp.$$$      the new contents while they are written

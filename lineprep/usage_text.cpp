@@ -12,7 +12,8 @@ line-classification program LINEMATCH and a levels file in CONF-J-E order.
 Every level designation of the transitions listing is checked against the
 levels listing. All that steers a run stands in lineprep.par.
 
-Arguments: none.
+Arguments: none. Any other first word beginning with "-" is refused as a
+           mistyped option (exit status 1, nothing read or written).
 Question:  "Convert to LINEMATCH [Y/N]? ", answered by one key, Y or N.
 
 Files read (in the current directory):

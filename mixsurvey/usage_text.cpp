@@ -10,7 +10,8 @@ Lists the configuration pairs of the RCG input deck ING11 whose interaction
 is expected to shift them by more than 1000 cm-1, or whose estimated energy
 ranges overlap, and then every configuration that takes part in such a pair.
 
-Arguments: none. Questions: none.
+Arguments: none. Any other first word beginning with "-" is refused as a
+mistyped option (exit status 1, nothing read or written). Questions: none.
 
 File read:    ing11    (ING11, in the current directory)
 File written: topmix   (TOPMIX: the table of pairs and the list)

@@ -14,6 +14,8 @@ Argument, optional:
   SECOND   any word: the second block of PARVALS also goes into the second
            group of parameter lines
 Questions: none.
+A first word beginning with "--" other than --help and --version is
+refused as a mistyped option (exit status 1, nothing read or written).
 
 Files read:    ing11, parvals      (in the current directory)
 Files written: tmp (the new deck while it is written), then ing11.bak (the

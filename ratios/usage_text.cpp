@@ -15,6 +15,9 @@ Argument, optional:
            the average energy Eav of each configuration as the difference
            PARVALS - ING11.HF instead of a ratio
 Questions: none.
+A first word beginning with "--" other than --help and --version is
+refused as a mistyped option (exit status 1, nothing read or written);
+-d and /D are taken.
 
 Files read:    ing11.hf, parvals   (in the current directory)
 Files written: ratios    ratios laid out like the parameter lines of ING11

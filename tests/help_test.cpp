@@ -317,6 +317,13 @@ TEST(MistypedOption, RefusedBeforeAnythingIsReadOrWritten) {
     EXPECT_EQ(result.files, files);
     EXPECT_EQ(inputReadBy(c.program, c.args, 1), 0);
   }
+  // The usage text of each says so (in words that may run over lines).
+  for (const Program& program : kPrograms) {
+    std::istringstream help(harness::run({program.name, {"--help"}, "", {}}).output);
+    std::string words;
+    for (std::string word; help >> word;) words += word + " ";
+    EXPECT_NE(words.find(" refused as a mistyped option "), std::string::npos) << program.name;
+  }
 }
 
 // The words the programs take today, which begin with "-" or "/", keep their
