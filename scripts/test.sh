@@ -9,7 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 "$root/scripts/build.sh" "$root/build" -DRCG_WERROR=ON
 ctest --test-dir "$root/build" -j"$jobs" --output-on-failure
-"$root/scripts/guide.sh" "$root/build"
+bash "$root/scripts/guide.sh" "$root/build"
 "$root/scripts/check-install.sh" "$root/build"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
