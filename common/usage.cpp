@@ -47,13 +47,9 @@ std::optional<std::string> mistypedOption(int argc, char** argv, Arguments argum
   return cutToCapacity(word);
 }
 
-std::string mistypedOptionMessage(std::string_view program, std::string_view word) {
-  return "Unknown option \"" + std::string(word) + "\"; see \"" + std::string(program) + " --help\"." + kBell;
-}
-
 void refuseMistypedOption(int argc, char** argv, const ProgramUsage& usage) {
   if (const std::optional<std::string> word = mistypedOption(argc, argv, usage.arguments)) {
-    failWith(mistypedOptionMessage(usage.name, *word));
+    failWith("Unknown option \"" + *word + "\"; see \"" + std::string(usage.name) + " --help\"." + kBell);
   }
 }
 

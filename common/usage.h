@@ -44,11 +44,9 @@ void answerInfoRequest(int argc, char** argv, const ProgramUsage& usage);
 // the capacity of a text.
 std::optional<std::string> mistypedOption(int argc, char** argv, Arguments arguments);
 
-// "Unknown option "WORD"; see "NAME --help"." and a bell.
-std::string mistypedOptionMessage(std::string_view program, std::string_view word);
-
-// Writes that message and ends the run with exit code 1 when the first word
-// is a mistyped option; otherwise returns.
+// Writes "Unknown option "WORD"; see "NAME --help"." with a bell and ends
+// the run with exit code 1 when the first word is a mistyped option;
+// otherwise returns.
 void refuseMistypedOption(int argc, char** argv, const ProgramUsage& usage);
 
 }  // namespace common
