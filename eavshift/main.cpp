@@ -13,9 +13,10 @@
 #include "common/ioerror.h"
 #include "common/numbers.h"
 #include "common/replacefile.h"
+#include "common/startup.h"
 #include "common/text.h"
 #include "common/textfile.h"
-#include "common/usage.h"
+#include "eavshift/usage_text.h"
 
 namespace {
 
@@ -100,9 +101,7 @@ std::string shiftedLine(const std::string& line, int lineNumber, double shift) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  common::answerInfoRequest(argc, argv, common::programUsage);
-  common::initConsole(argc, argv, common::InterruptStyle::Silent);
-  common::setFaultLocation("eavshift");
+  common::startProgram(argc, argv, kEavshiftUsage, common::InterruptStyle::Silent);
   const common::deck::DeckFiles files = common::deck::deckFiles();
 
   if (!deck.open(files.ing11)) {

@@ -19,9 +19,10 @@
 #include "common/ioerror.h"
 #include "common/numbers.h"
 #include "common/replacefile.h"
+#include "common/startup.h"
 #include "common/text.h"
 #include "common/textfile.h"
-#include "common/usage.h"
+#include "mixsurvey/usage_text.h"
 
 namespace {
 
@@ -248,9 +249,7 @@ void writeClosingPart() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  common::answerInfoRequest(argc, argv, common::programUsage);
-  common::initConsole(argc, argv, common::InterruptStyle::Silent);
-  common::setFaultLocation("mixsurvey");
+  common::startProgram(argc, argv, kMixsurveyUsage, common::InterruptStyle::Silent);
 
   ing11.open(common::fixedName("ing11"));
   if (common::takeIoError() != 0) common::failWith(message("Can not open ING11 file."));

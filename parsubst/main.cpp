@@ -10,9 +10,10 @@
 #include "common/ioerror.h"
 #include "common/numbers.h"
 #include "common/replacefile.h"
+#include "common/startup.h"
 #include "common/text.h"
 #include "common/textfile.h"
-#include "common/usage.h"
+#include "parsubst/usage_text.h"
 
 namespace {
 
@@ -122,9 +123,7 @@ void substitutionPass() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  common::answerInfoRequest(argc, argv, common::programUsage);
-  common::initConsole(argc, argv, common::InterruptStyle::Silent);
-  common::setFaultLocation("parsubst");
+  common::startProgram(argc, argv, kParsubstUsage, common::InterruptStyle::Silent);
   const common::deck::DeckFiles files = common::deck::deckFiles();
 
   if (!deck.open(files.ing11)) {

@@ -14,9 +14,10 @@
 #include "common/ioerror.h"
 #include "common/numbers.h"
 #include "common/replacefile.h"
+#include "common/startup.h"
 #include "common/text.h"
 #include "common/textfile.h"
-#include "common/usage.h"
+#include "ratios/usage_text.h"
 
 namespace {
 
@@ -123,9 +124,7 @@ bool isRecordLine() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  common::answerInfoRequest(argc, argv, common::programUsage);
-  common::initConsole(argc, argv, common::InterruptStyle::Silent);
-  common::setFaultLocation("ratios");
+  common::startProgram(argc, argv, kRatiosUsage, common::InterruptStyle::Silent);
   const std::string option = common::commandArgument(1);
   const bool differenceOption = common::containsText(option, "D") || common::containsText(option, "d");
 
