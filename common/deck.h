@@ -12,7 +12,7 @@ namespace common::deck {
 constexpr std::string_view kParvalsHeader = "PARAMETER VALUES FOR RCG INPUT";
 
 // The marker of a parameter line: "H" in column 71 in the classic
-// layout, "h" (followed by "f" or "r") in today's decks.
+// layout, "h" in today's decks (which write "hf" or "hr").
 bool hasParameterMarker(std::string_view line);
 // At least 72 characters, and the marker in column 71.
 bool isParameterLine(std::string_view line);

@@ -13,9 +13,9 @@
 
 #include "common/console.h"
 #include "common/deck.h"
-#include "common/fieldwalk.h"
 #include "common/dosname.h"
 #include "common/faults.h"
+#include "common/fieldwalk.h"
 #include "common/ioerror.h"
 #include "common/numbers.h"
 #include "common/replacefile.h"
