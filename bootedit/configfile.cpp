@@ -104,6 +104,7 @@ Outcome installLine(const Request& request) {
   common::RemovedOnFailure temporaryGuard(temporaryPath());
   if (mayWriteTemporary(configEntry)) {
     if (temporary.create(temporaryName())) temporaryGuard.arm();
+    temporary.keepLineEndsOf(config);  // LF stays LF, CR LF stays CR LF
   } else {
     common::setIoError(common::kIoAccessDenied);
   }

@@ -85,7 +85,11 @@ const ContentCase kContentCases[] = {
     {"LongArgumentCutTo80", kNinety, crlf("BREAK=ON\n"), crlf("BREAK=ON\n" + kNinetyCut + "\n")},
     {"LongArgumentSearchedCutTo80", kNinety, crlf(kNinetyCut + "YY\n"), std::nullopt},
     {"CtrlZEndsTheCopy", "FILES=30", "files=10\r\nBREAK=ON\x1a" "DEVICE=C:\\X.SYS\r\n", crlf("FILES=30\nBREAK=ON\n")},
-    {"UnixLineEndsBecomeCrLf", "FILES=30", "files=10\nBREAK=ON", crlf("FILES=30\nBREAK=ON\n")},
+    // The copy keeps the line ends of the file it replaces; a file without
+    // any line end has none to keep and gets CR LF, as a new file does.
+    {"UnixLineEndsStayLf", "FILES=30", "files=10\nBREAK=ON", "FILES=30\nBREAK=ON\n"},
+    {"UnixFileGetsTheLineWithLf", "FILES=30", "BREAK=ON\n", "BREAK=ON\nFILES=30\n"},
+    {"FileWithoutLineEndGetsCrLf", "FILES=30", "BREAK=ON", crlf("BREAK=ON\nFILES=30\n")},
     {"LoneLfInsideADosLineIsKept", "FILES=30", "A\nB\r\nfiles=1\r\n", "A\nB\r\nFILES=30\r\n"},
     {"LongLinesAreCopiedWhole", "FILES=30", crlf(kLongLine + "\n"), crlf(kLongLine + "\nFILES=30\n")},
 };
