@@ -20,8 +20,8 @@
 //   FAULT_CALL   when set ("write", "fsync", ...), FAULT_AT counts only the
 //                calls of that kind: FAULT_CALL=write FAULT_AT=2 acts on the
 //                second write
-//   FAULT_ONWARDS  when 1, the call at FAULT_AT and every later one that
-//                FAULT_AT counts fail
+//   FAULT_ONWARDS  when 1, FAULT_MODE acts on the call at FAULT_AT and on
+//                every later one that FAULT_AT counts
 //
 // A read error of one file, as a bad sector gives it: read() and pread() of
 // the file named FAULT_READ_FILE (its last path component) deliver its
