@@ -1,7 +1,8 @@
 #!/bin/sh
 # Compares two lineprep builds on runs that fail: a read error of the
-# transitions listing after N bytes (the preloaded shim of the tests) and an
-# output file or lineprep.err that is a link to /dev/full, on the cases of
+# transitions listing after N bytes (SHIM: the preloaded fault shim of the
+# tests, build/tests/libfaultshim.so) and an output file or lineprep.err
+# that is a link to /dev/full, on the cases of
 # bench/lineprep_exactness.sh. Both builds must give the same console text,
 # exit code and files. The second build may be one configured with
 # -DRCG_TEST_HOOKS=ON: it then runs with 1, 2 and 15 threads.
@@ -21,7 +22,7 @@ run() {
   cd "$dir"
   set +e
   if [ "$4" = read ]; then
-    printf Y | RCG_THREADS=$3 LD_PRELOAD=$shim READ_ERROR_FILE=trans.lst READ_ERROR_AFTER=$5 "$1" > console.txt
+    printf Y | RCG_THREADS=$3 LD_PRELOAD=$shim FAULT_READ_FILE=trans.lst FAULT_READ_AFTER=$5 "$1" > console.txt
   else
     ln -s /dev/full "$5"
     printf Y | RCG_THREADS=$3 "$1" > console.txt

@@ -12,6 +12,7 @@
 #include "common/console.h"
 #include "common/dosname.h"
 #include "common/ioerror.h"
+#include "common/replacefile.h"
 #include "common/textfile.h"
 
 namespace bootedit {
@@ -63,14 +64,6 @@ bool mayRenameTemporary(const struct stat& config) {
   return ::lstat(temporaryPath().c_str(), &entry) == 0 && S_ISREG(entry.st_mode) && !sameFile(entry, config);
 }
 
-// The new contents reach the disk before they take the old file's place.
-bool syncToDisk(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0) return false;
-  const bool ok = ::fsync(fd) == 0;
-  return ::close(fd) == 0 && ok;
-}
-
 void discardTemporary() {
   common::takeIoError();
   common::eraseFile(temporaryName());
@@ -108,8 +101,10 @@ Outcome installLine(const Request& request) {
   if (!S_ISREG(configEntry.st_mode) || !config.open(configName())) failChange();
 
   common::TextWriter temporary;
+  common::RemovedOnFailure temporaryGuard(temporaryPath());
   if (mayWriteTemporary(configEntry)) {
-    temporary.create(temporaryName());
+    if (temporary.create(temporaryName())) temporaryGuard.arm();
+    temporary.keepLineEndsOf(config);  // LF stays LF, CR LF stays CR LF
   } else {
     common::setIoError(common::kIoAccessDenied);
   }
@@ -152,8 +147,7 @@ Outcome installLine(const Request& request) {
   }
   // The complete copy takes the old file's place in one rename, so
   // C:\CONFIG.SYS is never missing or half written.
-  if (!mayRenameTemporary(configEntry) || !syncToDisk(temporary.path()) ||
-      !common::renameFile(temporaryName(), configName())) {
+  if (!mayRenameTemporary(configEntry) || !common::putInPlace(temporary.path(), configPath)) {
     discardTemporary();
     failChange();
   }

@@ -2,9 +2,10 @@
 // on request, asks the user to restart the machine.
 #include "bootedit/configfile.h"
 #include "bootedit/request.h"
+#include "bootedit/usage_text.h"
 #include "common/console.h"
 #include "common/faults.h"
-#include "common/usage.h"
+#include "common/startup.h"
 
 namespace {
 
@@ -34,9 +35,7 @@ void restartPrompt() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  common::answerInfoRequest(argc, argv, common::programUsage);
-  common::initConsole(argc, argv, common::InterruptStyle::EchoCaret);
-  common::setFaultLocation("bootedit");
+  common::startProgram(argc, argv, kBooteditUsage, common::InterruptStyle::EchoCaret);
 
   const bootedit::Request request = bootedit::readRequest();
   if (request.configLine.empty()) usage();

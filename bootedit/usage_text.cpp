@@ -1,7 +1,7 @@
 // bootedit's answer to --help.
-#include "common/usage.h"
+#include "bootedit/usage_text.h"
 
-const common::ProgramUsage common::programUsage = {
+const common::ProgramUsage kBooteditUsage = {
     "bootedit",
     R"(Usage: bootedit CONFIG_LINE [/R] [/P]
        bootedit --help | -h | /? | --version
@@ -18,6 +18,8 @@ Arguments:
   /R           ask the user to restart afterwards; waits for Ctrl-C
   /P           the calling batch file has changed AUTOEXEC.BAT (reported)
 Options may be joined (/R/P) and written in either case.
+A CONFIG_LINE beginning with "--" (other than --help and --version) is
+refused as a mistyped option (exit status 1, nothing read or written).
 
 Files: config.sys   read, and rewritten or created
        tmp.$$$      the new contents while they are written
@@ -26,4 +28,5 @@ Exit status: 0 done, nothing to change, or Ctrl-C at the restart prompt;
 1 usage text or error message; 255 interrupted.
 
 See bootedit(1) and rcgtools(7).
-)"};
+)",
+    common::Arguments::Words};

@@ -188,7 +188,7 @@ void initConsole(int argc, char** argv, InterruptStyle style) {
   ::sigaction(SIGINT, &action, nullptr);
   for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) ::signal(sig, onFatalSignal);
   ::signal(SIGPIPE, SIG_IGN);
-  addExitHook(restoreTerminal);
+  addExitHook([](void*, int) { restoreTerminal(); });
 }
 
 std::string commandArgument(int n) {

@@ -13,38 +13,20 @@
 
 namespace common::deck {
 
-bool isParameterLine(std::string_view line) { return line.size() >= 72 && line[70] == 'H'; }
+bool hasParameterMarker(std::string_view line) {
+  const char marker = columnChar(line, 71);
+  return marker == 'H' || marker == 'h';
+}
+
+bool isParameterLine(std::string_view line) { return line.size() >= 72 && hasParameterMarker(line); }
 
 bool isConfigurationLine(std::string_view line) { return isParameterLine(line) && line[9] != '-'; }
-
-bool isCiLine(std::string_view line) { return isParameterLine(line) && line[9] == '-'; }
 
 bool isUnmarkedConfigurationLine(std::string_view line) {
   return isConfigurationLine(line) && columnChar(line, 55) != '/';
 }
 
-bool endsDeckHead(std::string_view line) { return line.size() >= 71 && line[70] == 'H'; }
-
-int firstLineFieldStart(int j) { return 10 * j + 11; }
-
-int continuationFieldStart(int j) { return 10 * j - 9; }
-
-ParameterPlace parameterPlace(int i) {
-  ParameterPlace place{};
-  if (i <= 5) {
-    place.line = 0;
-    place.field = i;
-    place.valueStart = firstLineFieldStart(i);
-  } else {
-    place.line = (i + 1) / 7;  // ceil((i - 5) / 7)
-    place.field = (i - 6) % 7 + 1;
-    place.valueStart = continuationFieldStart(place.field);
-  }
-  place.flagColumn = place.valueStart + 9;
-  return place;
-}
-
-bool beginsContinuationLine(int i) { return i >= 6 && (i - 6) % 7 == 0; }
+bool endsDeckHead(std::string_view line) { return line.size() >= 71 && hasParameterMarker(line); }
 
 IntegerParse readDeckInteger(std::string_view line, int first, int last) {
   return parseInteger(trimLeadingBlanks(columnRange(line, first, last)));
@@ -59,21 +41,6 @@ bool isParvalsHeader(std::string_view line) { return containsText(line, kParvals
 double readParvalsValue(std::string_view line, int start, int width) {
   const RealParse parsed = parseReal(trimBlanks(columns(line, start, width)), RealClass::Short);
   return parsed.ok() ? static_cast<double>(parsed.value) : 0.0;
-}
-
-ValueColumns parvalsValueColumns(PairedLine kind, int v) {
-  switch (kind) {
-    case PairedLine::ConfigurationFirst:
-      // 21-30, 31-39, 40-49, 50-59, 60-69: value 2 is one column short.
-      if (v <= 1) return {21, 10};
-      if (v == 2) return {31, 9};
-      return {10 * v + 10, 10};
-    case PairedLine::CiFirst:
-      return {10 * v + 10, 10};
-    case PairedLine::Continuation:
-      break;
-  }
-  return {10 * v - 9, 10};
 }
 
 DeckFiles deckFiles() {
@@ -114,7 +81,7 @@ bool replaceIng11(const DeckFiles& files) {
   if (::link(files.ing11.c_str(), files.backup.c_str()) != 0) {
     return linksUnsupported(errno) && replaceByRenames(files);
   }
-  if (::rename(files.tmp.c_str(), files.ing11.c_str()) != 0) {
+  if (!renameIntoPlace(files.tmp, files.ing11)) {
     ::unlink(files.backup.c_str());  // the old deck keeps its one name
     return false;
   }

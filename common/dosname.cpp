@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "common/faults.h"
 #include "common/ioerror.h"
 
 namespace common {
@@ -46,6 +47,7 @@ bool isDirectory(const std::string& path, bool& failed) {
 // directory cannot be read.
 bool caseMatch(const std::string& dir, const std::string& part, bool wantDirectory, std::string& match) {
   DIR* handle = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!handle) failOnLackOfMemory(errno);
   if (!handle) return errno == ENOENT || errno == ENOTDIR;
   bool failed = false;
   for (;;) {

@@ -1,9 +1,14 @@
 #include "common/faults.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -18,28 +23,32 @@ std::string& location() {
   return where;
 }
 
-std::vector<ExitHook>& hooks() {
-  static std::vector<ExitHook> list;
+struct HookEntry {
+  ExitHook hook;
+  void* subject;
+};
+
+std::vector<HookEntry>& hooks() {
+  static std::vector<HookEntry> list;
   return list;
 }
 
-std::string& memoryMessage() {
-  static std::string message = std::string("Insufficient memory.") + kBell;
-  return message;
-}
+// Kept in place, so that reporting a failed allocation allocates nothing.
+char memoryMessage[64] = "Insufficient memory.\a\n";
 
-bool ending = false;
+// Static initialisation runs on the main thread.
+const pthread_t mainThread = ::pthread_self();
 
-void outOfMemory() {
-  // Nothing may be allocated here: write the message straight out.
-  std::set_new_handler(nullptr);
-  progressErase();
-  const std::string& message = memoryMessage();
-  ssize_t ignored = ::write(1, message.data(), message.size());
-  ignored = ::write(1, "\n", 1);
-  (void)ignored;
-  endRun(1);
-}
+bool onMainThread() { return ::pthread_equal(::pthread_self(), mainThread) != 0; }
+
+std::atomic<bool> helperFailed{false};
+
+// The first thread to end the run ends it; other threads that try to end it
+// too wait for the process to end.
+std::atomic<bool> ending{false};
+thread_local bool endingHere = false;
+
+void outOfMemory() { failForLackOfMemory(); }
 
 struct InstallNewHandler {
   InstallNewHandler() { std::set_new_handler(outOfMemory); }
@@ -58,16 +67,61 @@ void runtimeFault(int code) {
 }
 
 void endRun(int code) {
-  progressErase();
-  if (!ending) {
-    ending = true;
-    for (ExitHook hook : hooks()) hook();
+  bool expected = false;
+  if (ending.compare_exchange_strong(expected, true)) {
+    endingHere = true;
+    progressErase();
+    // A hook that ends the run again (a failed allocation) skips the rest.
+    auto& list = hooks();
+    while (!list.empty()) {
+      const HookEntry entry = list.back();
+      list.pop_back();
+      entry.hook(entry.subject, code);
+    }
+  } else if (!endingHere) {
+    for (;;) ::pause();  // the ending thread ends the process
   }
   std::_Exit(code);
 }
 
-void setOutOfMemoryMessage(std::string message) { memoryMessage() = std::move(message); }
+void setOutOfMemoryMessage(std::string_view message) {
+  const std::size_t length = std::min(message.size(), sizeof memoryMessage - 2);
+  std::copy_n(message.data(), length, memoryMessage);
+  memoryMessage[length] = '\n';
+  memoryMessage[length + 1] = 0;
+}
 
-void addExitHook(ExitHook hook) { hooks().push_back(hook); }
+void failForLackOfMemory() {
+  if (!onMainThread()) throw std::bad_alloc();
+  // Nothing may be allocated here: the message goes straight out.
+  std::set_new_handler(nullptr);
+  progressErase();
+  const ssize_t ignored = ::write(1, memoryMessage, std::strlen(memoryMessage));
+  (void)ignored;
+  endRun(1);
+}
+
+void failOnLackOfMemory(int err) {
+  if (err == ENOMEM) failForLackOfMemory();
+}
+
+void endIfHelperFailed() {
+  if (helperFailed.load()) failForLackOfMemory();
+}
+
+void detail::keepHelperFailure() noexcept { helperFailed.store(true); }
+
+void addExitHook(ExitHook hook, void* subject) { hooks().push_back({hook, subject}); }
+
+void removeExitHook(ExitHook hook, void* subject) {
+  auto& list = hooks();
+  for (auto it = list.end(); it != list.begin();) {
+    --it;
+    if (it->hook == hook && it->subject == subject) {
+      list.erase(it);
+      return;
+    }
+  }
+}
 
 }  // namespace common

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "common/faults.h"
+
 namespace common {
 namespace {
 int pendingCode = 0;
@@ -22,6 +24,7 @@ void setIoError(int code) {
 void replaceIoError(int code) { pendingCode = code; }
 
 int ioCodeFromErrno(int err) {
+  failOnLackOfMemory(err);  // no I/O error: the run ends with the memory message
   switch (err) {
     case ENOENT: return kIoFileNotFound;
     case ENOTDIR: return kIoPathNotFound;

@@ -22,6 +22,8 @@ int takeIoError();            // returns the pending code and resets it to 0
 bool ioErrorPending();
 void setIoError(int code);    // stores `code` unless one is pending already
 void replaceIoError(int code);  // stores `code` even when one is pending (close)
+// The code of a failed system call; ENOMEM ends the run with the memory
+// message instead (a failed allocation is never taken for an I/O error).
 int ioCodeFromErrno(int err);
 
 }  // namespace common

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <vector>
 
+#include "common/faults.h"
 #include "common/workers.h"
 
 namespace common {
@@ -44,7 +45,10 @@ class OrderedPipeline {
         turn_.wait(lock, [&] { return taken_ == k || ended_; });
         if (ended_ && k >= end_) return;
       }
-      const bool got = take(k, slot);
+      // A step whose allocation fails ends the job at its piece (and the
+      // run, once the threads are done: WorkerPool::runBeside).
+      bool got = false;
+      common::runHelperJob([&] { got = take(k, slot); });
       {
         std::lock_guard<std::mutex> lock(mutex_);
         taken_ = k + 1;
@@ -52,10 +56,18 @@ class OrderedPipeline {
       }
       turn_.notify_all();
       if (!got) return;
-      make(k, slot);
+      bool made = false;
+      common::runHelperJob([&] {
+        make(k, slot);
+        made = true;
+      });
       {
         std::lock_guard<std::mutex> lock(mutex_);
-        made_[k % window_] = k + 1;
+        if (made) {
+          made_[k % window_] = k + 1;
+        } else {
+          endAt(k);
+        }
       }
       madeCv_.notify_one();
     };
@@ -71,7 +83,7 @@ class OrderedPipeline {
         produce(k);
       }
     };
-    auto caller = [&] {
+    auto useInOrder = [&] {
       for (std::size_t k = 0;; ++k) {
         // Piece k once made: made here when no other thread has claimed it;
         // while another makes it, a piece further on is made here.
@@ -102,6 +114,15 @@ class OrderedPipeline {
         }
       }
     };
+    auto caller = [&] {
+      try {
+        useInOrder();
+      } catch (...) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        endAt(0);  // the other threads stop before the failure goes on
+        throw;
+      }
+    };
     pool_.runBeside(helper, caller);
   }
 
@@ -112,6 +133,7 @@ class OrderedPipeline {
     ended_ = true;
     room_.notify_all();
     madeCv_.notify_all();
+    turn_.notify_all();
   }
 
   WorkerPool& pool_;

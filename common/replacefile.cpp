@@ -38,37 +38,9 @@ bool regularFileStatus(std::string_view path, struct stat& info) {
   return S_ISREG(info.st_mode);
 }
 
-// The replacements under way, removed when the run ends before they are
-// put in place.
-std::vector<OutputFile*>& pendingReplacements() {
-  static std::vector<OutputFile*> files;
-  return files;
-}
-
-// Runs at the end of the run, also after a failed allocation: nothing is
-// allocated here.
-void abandonPendingReplacements() {
-  auto& files = pendingReplacements();
-  while (!files.empty()) {
-    OutputFile* file = files.back();
-    files.pop_back();
-    file->abandon();
-  }
-}
-
-void registerReplacement(OutputFile* file) {
-  static bool hooked = false;
-  if (!hooked) {
-    addExitHook(abandonPendingReplacements);
-    hooked = true;
-  }
-  pendingReplacements().push_back(file);
-}
-
-void unregisterReplacement(OutputFile* file) {
-  auto& files = pendingReplacements();
-  files.erase(std::remove(files.begin(), files.end(), file), files.end());
-}
+// A replacement under way is removed when the run ends before it is put in
+// place (nothing is allocated there).
+void abandonAtEnd(void* file, int) { static_cast<OutputFile*>(file)->abandon(); }
 
 std::string randomSuffix() {
   static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
@@ -91,7 +63,7 @@ std::string createTemporaryBeside(const std::string& target) {
   const std::string dir = target.substr(0, slash + 1);
   const std::string base = target.substr(slash + 1, kLongestBase);
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    const std::string name = dir + base + "." + randomSuffix() + ".tmp";
+    std::string name = dir + base + "." + randomSuffix() + ".tmp";  // moved out: no allocation once it exists
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return {};
@@ -121,6 +93,20 @@ void syncDirectoryOf(const std::string& path) {
 }
 
 }  // namespace
+
+bool renameIntoPlace(const std::string& replacement, const std::string& target) {
+  if (::rename(replacement.c_str(), target.c_str()) != 0) return false;
+  syncDirectoryOf(target);
+  return true;
+}
+
+bool putInPlace(const std::string& replacement, const std::string& target) {
+  if (!syncFile(replacement)) {
+    errno = EIO;
+    return false;
+  }
+  return renameIntoPlace(replacement, target);
+}
 
 bool syncFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -162,12 +148,15 @@ bool OutputFile::createReplacing(std::string_view path) {
   }
   target_ = real;
   std::free(real);
+  // Hooked before the temporary file exists, so that no end of the run can
+  // leave it behind.
+  addExitHook(abandonAtEnd, this);
   temporary_ = createTemporaryBeside(target_);
   if (temporary_.empty()) {
+    removeExitHook(abandonAtEnd, this);
     setIoError(ioCodeFromErrno(errno));
     return false;
   }
-  registerReplacement(this);
   if (!writer_.create(temporary_)) {
     abandon();
     return false;
@@ -189,20 +178,14 @@ bool OutputFile::commit() {
     abandon();
     return false;
   }
-  if (!syncFile(temporary_)) {
-    setIoError(kIoDiskWrite);
-    abandon();
-    return false;
-  }
   takeOverAttributes(temporary_, targetInfo_);
-  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+  if (!putInPlace(temporary_, target_)) {
     setIoError(ioCodeFromErrno(errno));
     abandon();
     return false;
   }
   temporary_.clear();
-  unregisterReplacement(this);
-  syncDirectoryOf(target_);
+  removeExitHook(abandonAtEnd, this);
   return true;
 }
 
@@ -215,7 +198,29 @@ void OutputFile::abandon() {
   if (pending != 0) setIoError(pending);
   ::unlink(temporary_.c_str());
   temporary_.clear();
-  unregisterReplacement(this);
+  removeExitHook(abandonAtEnd, this);
+}
+
+}  // namespace common
+
+namespace common {
+namespace {
+
+void removeOnFailedEnd(void* guard, int exitCode) {
+  if (exitCode != 0) static_cast<RemovedOnFailure*>(guard)->removeIfArmed();
+}
+
+}  // namespace
+
+RemovedOnFailure::RemovedOnFailure(std::string path) : path_(std::move(path)) {
+  addExitHook(removeOnFailedEnd, this);
+}
+
+RemovedOnFailure::~RemovedOnFailure() { removeExitHook(removeOnFailedEnd, this); }
+
+void RemovedOnFailure::removeIfArmed() {
+  if (armed_) ::unlink(path_.c_str());
+  armed_ = false;
 }
 
 }  // namespace common

@@ -27,6 +27,16 @@ bool sameFile(std::string_view a, std::string_view b);
 // out to the device. File systems that cannot sync do not count as failures.
 bool syncFile(const std::string& path);
 
+// The one way a complete new file takes the place of a user's file (names
+// as the file system takes them): its data reach the disk first (syncFile),
+// then one rename puts it over `target`, so that the target is never missing
+// or half written, and the directory is synced. False with errno set when
+// the sync or the rename fails; the target is then as it was.
+bool putInPlace(const std::string& replacement, const std::string& target);
+// The second half of putInPlace, for a caller that synced the replacement
+// itself and had more to do before the rename.
+bool renameIntoPlace(const std::string& replacement, const std::string& target);
+
 // Writes "Output file NAME is also an input file." (bell) and ends the run
 // with exit code 1.
 [[noreturn]] void refuseOutputThatIsInput(std::string_view name);
@@ -72,6 +82,27 @@ class OutputFile {
   std::string target_;     // the file replaced, links followed
   struct stat targetInfo_ {};
   std::string temporary_;  // empty unless a replacement is under way
+};
+
+// A temporary file of the run that a failed end of the run (exit code not
+// 0, the end of a failed allocation included) removes once armed, while this
+// object lives. Made before the file is created and armed right after, so
+// that nothing can fail in between, and a file that could not be created
+// (a user's file of that name) is never removed.
+class RemovedOnFailure {
+ public:
+  explicit RemovedOnFailure(std::string path);
+  RemovedOnFailure(const RemovedOnFailure&) = delete;
+  RemovedOnFailure& operator=(const RemovedOnFailure&) = delete;
+  ~RemovedOnFailure();
+  void arm() { armed_ = true; }
+  void disarm() { armed_ = false; }
+  // Removes the file now when armed.
+  void removeIfArmed();
+
+ private:
+  std::string path_;
+  bool armed_ = false;
 };
 
 }  // namespace common

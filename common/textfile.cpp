@@ -22,9 +22,10 @@ constexpr std::size_t kReadBuffer = 1 << 16;
 constexpr std::size_t kFirstFlush = 128;  // the old platform's file buffer
 constexpr std::size_t kLargestFlush = 1 << 16;
 
-// True when the file holds no CR byte from `offset` on; sets `failed` when
-// a read fails. Reads with pread, so the file position stays.
-bool noCRFrom(int fd, uint64_t offset, bool& failed) {
+// True when the file holds no CR byte from `offset` on; sets `sawLF` when it
+// meets an LF byte on the way and `failed` when a read fails. Reads with
+// pread, so the file position stays.
+bool noCRFrom(int fd, uint64_t offset, bool& sawLF, bool& failed) {
   std::vector<char> chunk(kReadBuffer);
   for (;;) {
     const ssize_t got = ::pread(fd, chunk.data(), chunk.size(), static_cast<off_t>(offset));
@@ -32,32 +33,13 @@ bool noCRFrom(int fd, uint64_t offset, bool& failed) {
     if (got < 0) failed = true;
     if (got <= 0) return true;
     if (std::memchr(chunk.data(), kCR, static_cast<std::size_t>(got))) return false;
+    if (!sawLF && std::memchr(chunk.data(), kLF, static_cast<std::size_t>(got))) sawLF = true;
     offset += static_cast<uint64_t>(got);
   }
 }
 
-std::vector<TextWriter*>& openWriters() {
-  static std::vector<TextWriter*> writers;
-  return writers;
-}
-
-void flushOpenWriters() {
-  for (TextWriter* writer : openWriters()) writer->flush();
-}
-
-void registerWriter(TextWriter* writer) {
-  static bool hooked = false;
-  if (!hooked) {
-    addExitHook(flushOpenWriters);
-    hooked = true;
-  }
-  openWriters().push_back(writer);
-}
-
-void unregisterWriter(TextWriter* writer) {
-  auto& writers = openWriters();
-  writers.erase(std::remove(writers.begin(), writers.end(), writer), writers.end());
-}
+// A file left open when the run ends keeps what was written to it.
+void flushAtEnd(void* writer, int) { static_cast<TextWriter*>(writer)->flush(); }
 
 }  // namespace
 
@@ -85,6 +67,7 @@ bool TextReader::open(std::string_view path) {
   fd_ = fd;
   regular_ = S_ISREG(info.st_mode);
   lineEnds_ = LineEnds::Unknown;
+  holdsLF_ = false;
   failed_ = false;
   buffer_.resize(kReadBuffer);
   pos_ = len_ = 0;
@@ -100,9 +83,11 @@ bool TextReader::decideLineEnds(const char* seen, std::size_t count) {
     return true;
   }
   bool scanFailed = false;
-  const bool none = noCRFrom(fd_, consumed_, scanFailed);
+  bool sawLF = std::memchr(seen, kLF, count) != nullptr;
+  const bool none = noCRFrom(fd_, consumed_, sawLF, scanFailed);
   if (scanFailed) return false;
   lineEnds_ = none ? LineEnds::LF : LineEnds::CR;
+  holdsLF_ = none && sawLF;
   return true;
 }
 
@@ -206,15 +191,21 @@ bool TextWriter::create(std::string_view path) {
   if (ioErrorPending()) return false;
   if (fd_ >= 0) close();
   path_ = resolveForWriting(path);
+  // Everything that allocates comes before the file is created, so that a
+  // failed allocation never leaves a file behind that its caller does not
+  // know of.
+  addExitHook(flushAtEnd, this);
+  buffer_.reserve(kFirstFlush);
   const int fd = path_.empty() ? -1 : ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (fd < 0) {
+    removeExitHook(flushAtEnd, this);
     setIoError(path_.empty() ? kIoFileNotFound : ioCodeFromErrno(errno));
     return false;
   }
   fd_ = fd;
   buffer_.clear();
   limit_ = kFirstFlush;
-  registerWriter(this);
+  lineEnd_ = "\r\n";
   return true;
 }
 
@@ -255,7 +246,11 @@ void TextWriter::write(std::string_view text) {
 
 void TextWriter::writeLine(std::string_view text) {
   if (ioErrorPending()) return;
-  put(text, "\r\n");  // one piece: the buffer is written out after the line end
+  if (lineEndSource_ != nullptr) {
+    lineEnd_ = lineEndSource_->lineEnd() == LineEnd::Lf ? "\n" : "\r\n";
+    lineEndSource_ = nullptr;
+  }
+  put(text, lineEnd_);  // one piece: the buffer is written out after the line end
 }
 
 std::size_t TextWriter::writeLines(const char* data, std::size_t start, const uint32_t* ends, std::size_t count) {
@@ -299,7 +294,7 @@ void TextWriter::close() {
   if (::close(fd_) != 0) ok = false;
   fd_ = -1;
   buffer_.clear();
-  unregisterWriter(this);
+  removeExitHook(flushAtEnd, this);
   if (!ok) replaceIoError(kIoDiskWrite);
 }
 

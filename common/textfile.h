@@ -4,7 +4,8 @@
 // (or the physical end) ends the data and is never consumed; at most
 // `capacity` characters of a line are kept, the rest of the line is skipped.
 // A file holding no CR byte at all is a Unix text file: there LF ends a line.
-// Writing: every line ends with CR LF. Failures set the pending I/O error.
+// Writing: every line ends with CR LF, or as the lines of the file it takes
+// the place of (keepLineEndsOf). Failures set the pending I/O error.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +17,8 @@
 #include "common/text.h"
 
 namespace common {
+
+enum class LineEnd : uint8_t { CrLf, Lf };
 
 class TextReader {
  public:
@@ -50,6 +53,11 @@ class TextReader {
   long long readBytes(char* dest, std::size_t max);
   bool unixLines() const { return lineEnds_ == LineEnds::LF; }
 
+  // The line ends of the file as the reader settled them with its first
+  // bytes: LF for a Unix text file that holds an LF, CR LF for every other
+  // file (one without any line end too) and before anything was read.
+  LineEnd lineEnd() const { return lineEnds_ == LineEnds::LF && holdsLF_ ? LineEnd::Lf : LineEnd::CrLf; }
+
   // Bytes of the file taken so far, and the file's size when it was opened
   // (0 when it is not a regular file): for progress reports.
   uint64_t position() const { return consumed_ - (len_ - pos_); }
@@ -69,6 +77,7 @@ class TextReader {
   int fd_ = -1;
   bool regular_ = false;
   LineEnds lineEnds_ = LineEnds::Unknown;
+  bool holdsLF_ = false;  // some LF byte seen while the line ends were settled
   bool failed_ = false;
   std::vector<char> buffer_;
   std::size_t pos_ = 0;
@@ -92,8 +101,13 @@ class TextWriter {
 
   // Appends text without a line end.
   void write(std::string_view text);
-  // Appends text and CR LF.
+  // Appends text and the line end: CR LF, unless keepLineEndsOf says else.
   void writeLine(std::string_view text = {});
+
+  // For a file written in place of the one `source` reads: lines end as
+  // those of `source` (its lineEnd()) at the time the first line is ended,
+  // which comes after the first read of it; `source` is not used after that.
+  void keepLineEndsOf(const TextReader& source) { lineEndSource_ = &source; }
 
   // Appends lines that already end in CR LF, as writeLine would one by one:
   // line i is data[start .. ends[0]) for i = 0 and data[ends[i-1] .. ends[i])
@@ -117,6 +131,8 @@ class TextWriter {
   std::string path_;
   std::string buffer_;
   std::size_t limit_ = 128;
+  std::string_view lineEnd_ = "\r\n";
+  const TextReader* lineEndSource_ = nullptr;
 };
 
 }  // namespace common

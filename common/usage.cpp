@@ -4,6 +4,7 @@
 
 #include "common/console.h"
 #include "common/faults.h"
+#include "common/text.h"
 #include "common/version.h"
 
 namespace common {
@@ -33,6 +34,23 @@ void answerInfoRequest(int argc, char** argv, const ProgramUsage& usage) {
       break;
   }
   endRun(0);
+}
+
+std::optional<std::string> mistypedOption(int argc, char** argv, Arguments arguments) {
+  if (infoRequest(argc, argv) != InfoRequest::None) return std::nullopt;
+  const std::vector<std::string> words = commandWords(argc, argv);
+  if (words.empty()) return std::nullopt;
+  const std::string& word = words.front();
+  const bool longOption = word.starts_with("--") && word != "--help" && word != "--version";
+  const bool anyOption = arguments == Arguments::None && word.starts_with("-");
+  if (!longOption && !anyOption) return std::nullopt;
+  return cutToCapacity(word);
+}
+
+void refuseMistypedOption(int argc, char** argv, const ProgramUsage& usage) {
+  if (const std::optional<std::string> word = mistypedOption(argc, argv, usage.arguments)) {
+    failWith("Unknown option \"" + *word + "\"; see \"" + std::string(usage.name) + " --help\"." + kBell);
+  }
 }
 
 }  // namespace common

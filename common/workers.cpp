@@ -4,9 +4,12 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <exception>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
+
+#include "common/faults.h"
 
 namespace common {
 namespace {
@@ -78,7 +81,7 @@ void WorkerPool::takeTasks() {
     const std::size_t i = nextTask_++;
     ++running_;
     lock.unlock();
-    (*task_)(i);
+    runHelperJob([&] { (*task_)(i); });
     lock.lock();
     --running_;
   }
@@ -115,6 +118,7 @@ void WorkerPool::finish() {
   finished_.wait(lock, [&] { return nextTask_ >= count_ && running_ == 0; });
   task_ = nullptr;
   count_ = 0;
+  endIfHelperFailed();
 }
 
 void WorkerPool::run(std::size_t count, const std::function<void(std::size_t)>& task) {
@@ -131,8 +135,17 @@ void WorkerPool::runBeside(const std::function<void()>& helper, const std::funct
   const OneCaller one(inUse_);
   const std::function<void(std::size_t)> task = [&](std::size_t) { helper(); };
   if (!workers_.empty()) post(workers_.size(), task);
-  caller();
+  // Should the caller's part fail, the helpers are still waited for: they
+  // use what lies on its stack.
+  std::exception_ptr failure;
+  try {
+    caller();
+  } catch (...) {
+    failure = std::current_exception();
+  }
   if (!workers_.empty()) finish();
+  endIfHelperFailed();
+  if (failure) std::rethrow_exception(failure);
 }
 
 void WorkerPool::runPhases(std::size_t phases, const std::function<std::size_t(std::size_t)>& chunks,
@@ -156,7 +169,9 @@ void WorkerPool::runPhases(std::size_t phases, const std::function<std::size_t(s
         for (int spin = 0; spin < 2000 && before.load() < all; ++spin) std::this_thread::yield();
         for (std::size_t seen = before.load(); seen < all; seen = before.load()) before.wait(seen);
       }
-      work(phase, chunk - firstChunk[phase]);
+      // A chunk whose allocation fails still counts as done, so that no
+      // thread waits for it; the run then ends with the failure.
+      runHelperJob([&] { work(phase, chunk - firstChunk[phase]); });
       const std::size_t all = firstChunk[phase + 1] - firstChunk[phase];
       if (done[phase].fetch_add(1) + 1 == all) done[phase].notify_all();
     }

@@ -2,18 +2,21 @@
 // configuration line of ING11, keeping the old deck as ing11.bak.
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "common/console.h"
 #include "common/deck.h"
 #include "common/dosname.h"
 #include "common/faults.h"
+#include "common/fieldwalk.h"
 #include "common/ioerror.h"
 #include "common/numbers.h"
 #include "common/replacefile.h"
+#include "common/startup.h"
 #include "common/text.h"
 #include "common/textfile.h"
-#include "common/usage.h"
+#include "eavshift/usage_text.h"
 
 namespace {
 
@@ -56,30 +59,49 @@ double readShift() {
   }
 }
 
-// The configuration line with its Eav field (columns 21-30, value and flag
-// read as one number) moved by the shift and its flag reset to "0".
+// The Eav field (columns 21-30) in units of 0.0001 thousand cm-1 with the
+// flag digit as tenths: the ten columns read as one number and divided by
+// 10. A value that today's deck writes in decimal form takes the place of
+// the whole number as that value times 10000, followed by the flag digit.
+std::optional<double> eavUnits(const std::string& line, common::deck::RecordKind kind,
+                               const common::deck::Field& eav) {
+  const int lastValueColumn = eav.flagColumn - 1;
+  if (!common::deck::readsAsWritten(kind, common::columnRangeView(line, eav.valueStart, lastValueColumn))) {
+    const common::RealParse field = common::deck::readDeckReal(line, eav.valueStart, eav.flagColumn);
+    if (!field.ok()) return std::nullopt;
+    return common::shortDivide(static_cast<double>(field.value), 10.0);
+  }
+  const common::RealParse value = common::deck::readDeckReal(line, eav.valueStart, lastValueColumn);
+  const char flag = common::columnChar(line, eav.flagColumn);
+  if (!value.ok() || flag < '0' || flag > '9') return std::nullopt;
+  const double whole = common::shortResult(static_cast<double>(value.value) * 10000.0);
+  // As digits after the whole number's own, the flag adds to its magnitude.
+  const double tenths = (std::signbit(whole) ? -1 : 1) * (flag - '0') / 10.0;
+  return common::shortResult(whole + tenths);
+}
+
+// The configuration line with its Eav field moved by the shift, written as
+// a whole number with the flag "0".
 std::string shiftedLine(const std::string& line, int lineNumber, double shift) {
-  if (!common::deck::readDeckInteger(line, 19, 20).ok()) formatError(lineNumber, "wrong number of parameters.");
-  const common::RealParse eav = common::deck::readDeckReal(line, 21, 30);
-  if (!eav.ok()) formatError(lineNumber, "wrong EAV value.");
-  // E / 10 is the stored whole number plus the flag digit as tenths.
-  const double sum = common::shortResult(common::shortDivide(static_cast<double>(eav.value), 10.0) +
-                                         common::shortResult(shift * 10000.0));
+  if (!common::deck::parameterCount(line).ok()) formatError(lineNumber, "wrong number of parameters.");
+  const common::deck::RecordKind kind = common::deck::recordKind(line);
+  const common::deck::Field eavField = common::deck::fieldOf(kind, 1);
+  const std::optional<double> eav = eavUnits(line, kind, eavField);
+  if (!eav) formatError(lineNumber, "wrong EAV value.");
+  const double sum = common::shortResult(*eav + common::shortResult(shift * 10000.0));
   const int32_t rounded = common::roundToInteger(sum, RealClass::Short);
   // Ten times a 32-bit value needs more than 32 bits.
   const int64_t field = 10 * static_cast<int64_t>(rounded);
-  std::string result = common::columns(line, 1, 20);
+  std::string result = common::deck::recordHead(line);
   result += common::formatFixed(static_cast<long double>(field), 10, 0, RealClass::Short);
-  result += common::columns(line, 31, common::kTextCapacity);
+  result += common::columns(line, eavField.flagColumn + 1, common::kTextCapacity);
   return result;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  common::answerInfoRequest(argc, argv, common::programUsage);
-  common::initConsole(argc, argv, common::InterruptStyle::Silent);
-  common::setFaultLocation("eavshift");
+  common::startProgram(argc, argv, kEavshiftUsage, common::InterruptStyle::Silent);
   const common::deck::DeckFiles files = common::deck::deckFiles();
 
   if (!deck.open(files.ing11)) {
@@ -88,10 +110,13 @@ int main(int argc, char** argv) {
   }
   // A "tmp." linked to ING11 would empty it.
   common::refuseOutputAmongInputs(files.tmp, "TMP", {files.ing11});
+  common::RemovedOnFailure tmpGuard(files.tmp);  // e.g. after a failed allocation
   if (!out.create(files.tmp)) {
     common::takeIoError();
     common::failWith(std::string("Error creating output file.") + kBell);
   }
+  tmpGuard.arm();
+  out.keepLineEndsOf(deck);  // the new deck ends its lines as the old one
 
   const double shift = readShift();
   if (std::fabs(shift) < 0.00001) common::endRun(0);
@@ -123,6 +148,7 @@ int main(int argc, char** argv) {
     common::failWith(kWriteError);
   }
   // A new deck that cannot be put in place stays as "tmp.", beside the old one.
+  tmpGuard.disarm();
   if (!common::deck::replaceIng11(files)) common::failWith(kWriteError);
   common::consoleWriteLine("Adding finished.");
   common::endRun(0);

@@ -1,7 +1,7 @@
 // eavshift's answer to --help.
-#include "common/usage.h"
+#include "eavshift/usage_text.h"
 
-const common::ProgramUsage common::programUsage = {
+const common::ProgramUsage kEavshiftUsage = {
     "eavshift",
     R"(Usage: eavshift [SHIFT]
        eavshift --help | -h | /? | --version
@@ -14,6 +14,8 @@ Argument, optional:
   SHIFT    a number such as 1.5 or -0.25; when it is missing or does not
            read, it is asked: "Value to add to all Eav (in 1000 cm-1): "
            A shift below 0.00001 in size changes nothing.
+A first word beginning with "--" other than --help and --version is
+refused as a mistyped option (exit status 1, nothing read or written).
 
 Files read:    ing11               (in the current directory)
 Files written: tmp (the new deck while it is written), then ing11.bak (the
@@ -24,4 +26,5 @@ Exit status: 0 done ("Adding finished."), or a shift too small to matter;
 after "Runtime error NNN at ...".
 
 See eavshift(1) and rcgtools(7).
-)"};
+)",
+    common::Arguments::Words};

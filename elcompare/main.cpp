@@ -7,9 +7,10 @@
 #include "common/faults.h"
 #include "common/ioerror.h"
 #include "common/replacefile.h"
+#include "common/startup.h"
 #include "common/text.h"
 #include "common/textfile.h"
-#include "common/usage.h"
+#include "elcompare/usage_text.h"
 
 namespace {
 
@@ -66,9 +67,7 @@ void copyDifferingLines(common::TextReader& elFile, common::TextWriter& output) 
 }  // namespace
 
 int main(int argc, char** argv) {
-  common::answerInfoRequest(argc, argv, common::programUsage);
-  common::initConsole(argc, argv, common::InterruptStyle::Silent);
-  common::setFaultLocation("elcompare");
+  common::startProgram(argc, argv, kElcompareUsage, common::InterruptStyle::Silent);
   common::TextReader elFile;
   const std::string elFileName = openElFile(elFile);
 

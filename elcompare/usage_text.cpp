@@ -1,7 +1,7 @@
 // elcompare's answer to --help.
-#include "common/usage.h"
+#include "elcompare/usage_text.h"
 
-const common::ProgramUsage common::programUsage = {
+const common::ProgramUsage kElcompareUsage = {
     "elcompare",
     R"(Usage: elcompare [EL_FILE]
        elcompare --help | -h | /? | --version
@@ -12,6 +12,9 @@ as text; lines whose two fields are equal are dropped.
 Argument, optional:
   EL_FILE  the file to filter; when it is missing or does not open, it is
            asked: "EL file name: " (an empty answer ends the run)
+A first word beginning with "--" other than --help and --version is
+refused as a mistyped option (exit status 1, nothing read or written).
+Give a file whose name begins with "-" as ./-name.
 
 File read:    EL_FILE
 File written: el.cmp   (in the current directory)
@@ -20,4 +23,5 @@ Exit status: 0 done ("Ok."), or an empty answer; 1 after an error message;
 255 interrupted.
 
 See elcompare(1) and rcgtools(7).
-)"};
+)",
+    common::Arguments::Words};

@@ -8,13 +8,14 @@
 #include "common/ioerror.h"
 #include "common/numbers.h"
 #include "common/progress.h"
+#include "common/startup.h"
 #include "common/text.h"
-#include "common/usage.h"
 #include "lineprep/export.h"
 #include "lineprep/levels_reader.h"
 #include "lineprep/parameters.h"
 #include "lineprep/reduced_list.h"
 #include "lineprep/transitions.h"
+#include "lineprep/usage_text.h"
 
 namespace {
 
@@ -36,10 +37,8 @@ void createExportFile(common::TextWriter& file, const char* dosName, const char*
 }  // namespace
 
 int main(int argc, char** argv) {
-  common::answerInfoRequest(argc, argv, common::programUsage);
+  common::startProgram(argc, argv, kLineprepUsage, common::InterruptStyle::EchoCaret);
   using namespace lineprep;
-  common::initConsole(argc, argv, common::InterruptStyle::EchoCaret);
-  common::setFaultLocation("lineprep");
 
   State state;
   readParameters(state);

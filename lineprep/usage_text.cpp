@@ -1,7 +1,7 @@
 // lineprep's answer to --help.
-#include "common/usage.h"
+#include "lineprep/usage_text.h"
 
-const common::ProgramUsage common::programUsage = {
+const common::ProgramUsage kLineprepUsage = {
     "lineprep",
     R"(Usage: lineprep
        lineprep --help | -h | /? | --version
@@ -12,7 +12,8 @@ line-classification program LINEMATCH and a levels file in CONF-J-E order.
 Every level designation of the transitions listing is checked against the
 levels listing. All that steers a run stands in lineprep.par.
 
-Arguments: none.
+Arguments: none. Any other first word beginning with "-" is refused as a
+           mistyped option (exit status 1, nothing read or written).
 Question:  "Convert to LINEMATCH [Y/N]? ", answered by one key, Y or N.
 
 Files read (in the current directory):
@@ -36,4 +37,5 @@ Exit status: 0 done (also after answer N); 1 after an error message;
 255 interrupted; 200, 205 or 207 after "Runtime error NNN at ...".
 
 See lineprep(1) and rcgtools(7).
-)"};
+)",
+    common::Arguments::None};

@@ -1,7 +1,8 @@
 # Checks one manual page: groff -man -ww renders it without a word on
-# standard error; it holds the sections its kind needs; every page it names
-# under SEE ALSO in the form name(n) exists beside it, unless it is a page
-# of the system (man, groff, dpkg).
+# standard error; its footer names the toolset's VERSION; it holds the
+# sections its kind needs; every page it names under SEE ALSO in the form
+# name(n) exists beside it, unless it is a page of the system (man, groff,
+# dpkg).
 execute_process(COMMAND ${GROFF} -man -ww -Tutf8 -z ${PAGE}
                 RESULT_VARIABLE status ERROR_VARIABLE warnings OUTPUT_QUIET)
 if(NOT status EQUAL 0 OR NOT warnings STREQUAL "")
@@ -9,6 +10,10 @@ if(NOT status EQUAL 0 OR NOT warnings STREQUAL "")
 endif()
 
 file(READ ${PAGE} text)
+string(REGEX MATCH "^\\.TH [A-Z]+ [1-8] [0-9-]+ \"rcgtools ([^\"]*)\" " header "${text}")
+if(NOT "${CMAKE_MATCH_1}" STREQUAL "${VERSION}")
+  message(FATAL_ERROR "the footer does not name rcgtools ${VERSION}: ${header}")
+endif()
 get_filename_component(section ${PAGE} LAST_EXT)
 if(section STREQUAL ".1")
   set(required NAME SYNOPSIS DESCRIPTION FILES "EXIT STATUS" EXAMPLES "SEE ALSO")

@@ -3,9 +3,11 @@
 // estimated ranges overlap, and then the configurations taking part.
 //
 // All energies are in 1000 cm-1. Configuration values of ING11 are whole
-// numbers with four implied decimals; CI values are read unscaled.
+// numbers with four implied decimals, or in today's decks also decimal
+// numbers as written; CI values are read unscaled.
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,12 +15,14 @@
 #include "common/deck.h"
 #include "common/dosname.h"
 #include "common/faults.h"
+#include "common/fieldwalk.h"
 #include "common/ioerror.h"
 #include "common/numbers.h"
 #include "common/replacefile.h"
+#include "common/startup.h"
 #include "common/text.h"
 #include "common/textfile.h"
-#include "common/usage.h"
+#include "mixsurvey/usage_text.h"
 
 namespace {
 
@@ -85,30 +89,30 @@ void readLine(std::string& line) {
 
 std::string fixed(double value) { return common::formatFixed(value, 6, 1, RealClass::Short); }
 
-// Reads the nine value columns starting at `start` as a real.
-double readValue(const std::string& line, int start) {
-  const common::RealParse parsed = common::deck::readDeckReal(line, start, start + 8);
-  if (!parsed.ok()) failAtLine("ING11 file format error in line ");
-  return static_cast<double>(parsed.value);
+// The value of the walk's current field on `line`, in 1000 cm-1.
+double readValue(const common::deck::FieldWalk& walk, const std::string& line) {
+  const std::optional<double> value = walk.value(line);
+  if (!value) failAtLine("ING11 file format error in line ");
+  return *value;
 }
 
 void handleConfiguration(std::string line) {
   if (firstCiSectionSeen) secondGroupStarted = true;
-  const common::IntegerParse count = common::deck::readDeckInteger(line, 19, 20);
+  const common::IntegerParse count = common::deck::parameterCount(line);
   if (!count.ok()) failAtLine("IN19 file format error: wrong number of parameters in line ");
   if (static_cast<int>(table.size()) + 1 > kMaxConfigurations) {
     failKeepingOutput("Max. number of configurations (" + common::formatInteger(kMaxConfigurations, 0) +
                       " is exceeded." + kBell);
   }
   Configuration entry;
-  entry.name = common::columns(line, 7, 9);
+  entry.name = common::deck::configurationName(line);
   double largest = 0;
-  for (int i = 1; i <= count.value; ++i) {
-    if (common::deck::beginsContinuationLine(i)) readLine(line);
-    const common::deck::ParameterPlace place = common::deck::parameterPlace(i);
-    double value = common::shortResult(std::fabs(readValue(line, place.valueStart)) * 0.0001);
-    if (common::columnChar(line, place.flagColumn) == '1') value = common::shortResult(value / 2);
-    if (i == 1) {
+  for (common::deck::FieldWalk walk(common::deck::recordKind(line), count.value); walk.next();) {
+    const common::deck::Field& field = walk.field();
+    if (field.beginsLine) readLine(line);
+    double value = std::fabs(readValue(walk, line));
+    if (common::columnChar(line, field.flagColumn) == '1') value = common::shortResult(value / 2);
+    if (field.parameter == 1) {
       entry.eav = value;
     } else if (value > largest) {
       largest = value;
@@ -153,20 +157,24 @@ void handleCi(std::string line) {
     if (common::takeIoError() != 0) failErasingOutput(message("Error writing output file."));
   }
 
-  const std::string firstName = common::columns(line, 1, 9);
+  const std::string firstName = common::deck::firstCiName(line);
   Configuration* first = findConfiguration(firstName);
   if (first == nullptr) missingName(line, firstName);
-  const std::string secondName = common::columns(line, 11, 9);
+  const std::string secondName = common::deck::secondCiName(line);
   Configuration* second = findConfiguration(secondName);
   if (second == nullptr) missingName(line, secondName);
 
-  // The count is a character code: anything below "1" gives no parameters.
-  const int count = static_cast<unsigned char>(common::columnChar(line, 20)) - '0';
+  // A classic CI line counts by a character code and takes every
+  // parameter after the fifth from one continuation line; today's lines
+  // are laid out like configuration records.
+  const common::deck::RecordKind kind = common::deck::recordKind(line);
+  const common::deck::Continuation continuation = kind.layout == common::deck::Layout::Classic
+                                                      ? common::deck::Continuation::OneLine
+                                                      : common::deck::Continuation::EverySeven;
   double maxCI = 0;
-  for (int i = 1; i <= count; ++i) {
-    if (i == 6) readLine(line);
-    const int start = i <= 5 ? common::deck::firstLineFieldStart(i) : common::deck::continuationFieldStart(i - 5);
-    const double value = std::fabs(readValue(line, start));
+  for (common::deck::FieldWalk walk(kind, common::deck::characterCiCount(line), continuation); walk.next();) {
+    if (walk.field().beginsLine) readLine(line);
+    const double value = std::fabs(readValue(walk, line));
     if (value > maxCI) maxCI = value;
   }
 
@@ -241,9 +249,7 @@ void writeClosingPart() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  common::answerInfoRequest(argc, argv, common::programUsage);
-  common::initConsole(argc, argv, common::InterruptStyle::Silent);
-  common::setFaultLocation("mixsurvey");
+  common::startProgram(argc, argv, kMixsurveyUsage, common::InterruptStyle::Silent);
 
   ing11.open(common::fixedName("ing11"));
   if (common::takeIoError() != 0) common::failWith(message("Can not open ING11 file."));

@@ -6,12 +6,14 @@
 #include "common/deck.h"
 #include "common/dosname.h"
 #include "common/faults.h"
+#include "common/fieldwalk.h"
 #include "common/ioerror.h"
 #include "common/numbers.h"
 #include "common/replacefile.h"
+#include "common/startup.h"
 #include "common/text.h"
 #include "common/textfile.h"
-#include "common/usage.h"
+#include "parsubst/usage_text.h"
 
 namespace {
 
@@ -73,46 +75,35 @@ void endLine() {
 // Columns `column` to the end of a line.
 std::string fromColumn(const std::string& line, int column) { return common::columns(line, column, common::kTextCapacity); }
 
+// The new value columns: a configuration value as a whole number with four
+// implied decimals, a CI value with four decimals.
+std::string valueColumns(double value, bool ci) {
+  if (ci) return common::formatFixed(value, 9, 4, RealClass::Short);
+  const double scaled = common::shortResult(value * 10000.0);
+  return common::formatInteger(common::roundToInteger(scaled, RealClass::Short), 9);
+}
+
 // One record: its first line and continuation lines, each paired with the
 // next PARVALS line.
 void substituteRecord() {
-  put(common::columns(current, 1, 20));
-  const bool ci = common::columnChar(current, 10) == '-';
-  const common::IntegerParse count =
-      ci ? common::deck::readDeckInteger(current, 20, 20) : common::deck::readDeckInteger(current, 19, 20);
+  put(common::deck::recordHead(current));
+  const common::deck::RecordKind kind = common::deck::recordKind(current);
+  const common::IntegerParse count = common::deck::parameterCount(current);
   if (!count.ok()) common::failWith(std::string("ING11 file format error.") + kBell);
 
-  int remaining = count.value;
-  int k = 0;
-  int fieldStart = 21;
-  int parvalsColumn = ci ? 20 : 21;
-  int capacity = 5;
-  while (k < remaining) {
-    if (k == capacity) {
-      put(fromColumn(current, 71));
+  common::deck::FieldWalk walk(kind, count.value);
+  while (walk.next()) {
+    const common::deck::Field& field = walk.field();
+    if (field.beginsLine) {
+      put(fromColumn(current, common::deck::kTailColumn));
       endLine();
-      capacity = 7;
-      fieldStart = 1;
-      parvalsColumn = 1;
-      remaining -= k;
-      k = 0;
       nextDeckLine();
       parLine = readParvals();
     }
-    const bool firstLine = fieldStart == 21;
-    const int width = !ci && firstLine && k == 1 ? 9 : 10;
-    const double value = common::deck::readParvalsValue(parLine, parvalsColumn, width);
-    parvalsColumn += width;
-    if (ci) {
-      put(common::formatFixed(value, 9, 4, RealClass::Short));
-    } else {
-      const double scaled = common::shortResult(value * 10000.0);
-      put(common::formatInteger(common::roundToInteger(scaled, RealClass::Short), 9));
-    }
-    ++k;
-    put(std::string(1, common::columnChar(current, 10 * k + fieldStart - 1)));  // the flag, unchanged
+    put(valueColumns(common::deck::readParvalsValue(parLine, field.parvalsStart, field.parvalsWidth), kind.ci));
+    put(std::string(1, common::columnChar(current, field.flagColumn)));  // the flag, unchanged
   }
-  put(fromColumn(current, 10 * k + fieldStart));
+  put(fromColumn(current, walk.restColumn()));
   endLine();
 }
 
@@ -132,9 +123,7 @@ void substitutionPass() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  common::answerInfoRequest(argc, argv, common::programUsage);
-  common::initConsole(argc, argv, common::InterruptStyle::Silent);
-  common::setFaultLocation("parsubst");
+  common::startProgram(argc, argv, kParsubstUsage, common::InterruptStyle::Silent);
   const common::deck::DeckFiles files = common::deck::deckFiles();
 
   if (!deck.open(files.ing11)) {
@@ -151,8 +140,9 @@ int main(int argc, char** argv) {
     common::takeIoError();
     common::failWith(std::string("Can not open temporary output file.") + kBell);
   }
+  out.keepLineEndsOf(deck);  // the new deck ends its lines as the old one
 
-  // The head of the deck, up to the first line with "H" in column 71.
+  // The head of the deck, up to the first line with the parameter marker.
   bool headEnded = false;
   while (!headEnded && !deckAtEnd()) {
     nextDeckLine();

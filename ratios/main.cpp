@@ -10,12 +10,14 @@
 #include "common/deck.h"
 #include "common/dosname.h"
 #include "common/faults.h"
+#include "common/fieldwalk.h"
 #include "common/ioerror.h"
 #include "common/numbers.h"
 #include "common/replacefile.h"
+#include "common/startup.h"
 #include "common/text.h"
 #include "common/textfile.h"
-#include "common/usage.h"
+#include "ratios/usage_text.h"
 
 namespace {
 
@@ -74,38 +76,24 @@ void endRatiosLine() {
 }
 
 void handleRecord(bool differenceOption) {
-  ratios.write(common::columns(hfLine, 1, 18) + "  ");
+  ratios.write(common::deck::recordLabel(hfLine) + "  ");
   check("Error writing RATIOS file.");
-  const bool ci = common::columnChar(hfLine, 10) == '-';
-  const common::IntegerParse count =
-      ci ? common::deck::readDeckInteger(hfLine, 20, 20) : common::deck::readDeckInteger(hfLine, 19, 20);
+  const common::deck::RecordKind kind = common::deck::recordKind(hfLine);
+  const common::IntegerParse count = common::deck::parameterCount(hfLine);
   if (!count.ok()) fail("ING11.HF file format error.");
 
-  int remaining = count.value;
-  int k = 0;
-  int hfStart = 21;
-  int parvalsColumn = ci ? 20 : 21;
-  bool continuation = false;
-  while (k < remaining) {
-    if ((!continuation && k > 4) || (continuation && k > 6)) {
-      hfStart = parvalsColumn = 1;
-      continuation = true;
-      remaining -= k;
-      k = 0;
+  for (common::deck::FieldWalk walk(kind, count.value); walk.next();) {
+    const common::deck::Field& field = walk.field();
+    if (field.beginsLine) {
       readHfLine();
       readParvalsLine();
       endRatiosLine();
     }
-    const common::RealParse hfParsed = common::deck::readDeckReal(hfLine, 10 * k + hfStart, 10 * k + hfStart + 8);
-    double hfValue = hfParsed.ok() ? static_cast<double>(hfParsed.value) : 0.0;
-    if (!ci) hfValue = common::shortResult(hfValue * 0.0001);
+    // A value that does not read counts as 0.
+    const double hfValue = walk.value(hfLine).value_or(0.0);
+    const double parvalsValue = common::deck::readParvalsValue(parvalsLine, field.parvalsStart, field.parvalsWidth);
 
-    const bool firstLine = !continuation;
-    const int width = (!ci && firstLine && k == 1) ? 9 : 10;
-    const double parvalsValue = common::deck::readParvalsValue(parvalsLine, parvalsColumn, width);
-    parvalsColumn += width;
-
-    if (differenceOption && !ci && firstLine && k == 0) {
+    if (differenceOption && !kind.ci && field.parameter == 1) {
       const std::string difference = fixed(common::shortResult(parvalsValue - hfValue), 10);
       ratios.write(difference);
       ratios1.writeLine(difference);
@@ -118,7 +106,6 @@ void handleRecord(bool differenceOption) {
       ratios1.writeLine(ratio);
     }
     check("Error writing output files.");
-    ++k;
   }
 
   readHfLine();
@@ -137,9 +124,7 @@ bool isRecordLine() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  common::answerInfoRequest(argc, argv, common::programUsage);
-  common::initConsole(argc, argv, common::InterruptStyle::Silent);
-  common::setFaultLocation("ratios");
+  common::startProgram(argc, argv, kRatiosUsage, common::InterruptStyle::Silent);
   const std::string option = common::commandArgument(1);
   const bool differenceOption = common::containsText(option, "D") || common::containsText(option, "d");
 

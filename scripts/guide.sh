@@ -21,7 +21,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 verbose=0
 if [[ ${1:-} == -v ]]; then verbose=1; shift; fi
 build=$(cd "${1:-$root/build}" && pwd) || exit 2
-programs=(lineprep transmerge mixsurvey ratios parsubst eavshift bootedit elcompare)
+[[ -f $build/programs.txt ]] || { echo "guide: $build is not a build directory" >&2; exit 2; }
+mapfile -t programs <"$build/programs.txt"
 for program in "${programs[@]}"; do
   [[ -x $build/$program/$program ]] || { echo "guide: $build/$program/$program not built" >&2; exit 2; }
 done

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -84,7 +85,11 @@ const ContentCase kContentCases[] = {
     {"LongArgumentCutTo80", kNinety, crlf("BREAK=ON\n"), crlf("BREAK=ON\n" + kNinetyCut + "\n")},
     {"LongArgumentSearchedCutTo80", kNinety, crlf(kNinetyCut + "YY\n"), std::nullopt},
     {"CtrlZEndsTheCopy", "FILES=30", "files=10\r\nBREAK=ON\x1a" "DEVICE=C:\\X.SYS\r\n", crlf("FILES=30\nBREAK=ON\n")},
-    {"UnixLineEndsBecomeCrLf", "FILES=30", "files=10\nBREAK=ON", crlf("FILES=30\nBREAK=ON\n")},
+    // The copy keeps the line ends of the file it replaces; a file without
+    // any line end has none to keep and gets CR LF, as a new file does.
+    {"UnixLineEndsStayLf", "FILES=30", "files=10\nBREAK=ON", "FILES=30\nBREAK=ON\n"},
+    {"UnixFileGetsTheLineWithLf", "FILES=30", "BREAK=ON\n", "BREAK=ON\nFILES=30\n"},
+    {"FileWithoutLineEndGetsCrLf", "FILES=30", "BREAK=ON", crlf("BREAK=ON\nFILES=30\n")},
     {"LoneLfInsideADosLineIsKept", "FILES=30", "A\nB\r\nfiles=1\r\n", "A\nB\r\nFILES=30\r\n"},
     {"LongLinesAreCopiedWhole", "FILES=30", crlf(kLongLine + "\n"), crlf(kLongLine + "\nFILES=30\n")},
 };
@@ -339,5 +344,27 @@ TEST_P(BooteditFailure, KeepsTheOldConfigSys) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, BooteditFailure, ::testing::ValuesIn(kFailureCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The new config.sys is synced before it takes the old one's place. A file
+// system that cannot sync (EINVAL, as for some special file systems) still
+// gets the change; a sync that fails (EIO) leaves the old file and no
+// tmp.$$$.
+TEST(BooteditSync, AFileSystemThatCannotSyncIsAcceptedAFailedSyncIsNot) {
+  const struct {
+    int err;
+    std::string output;
+    std::string config;
+  } cases[] = {
+      {EINVAL, kChanged, crlf("DEVICE=C:\\DOS\\HIMEM.SYS\nFILES=30\nSHELL=C:\\COMMAND.COM /P\n")},
+      {EIO, kCannotChange, kConfig},
+  };
+  for (const auto& c : cases) {
+    const auto result = harness::run(
+        {"bootedit", {"FILES=30"}, "", {{"config.sys", kConfig}}, nullptr,
+         harness::faultShim({"FAULT_MODE=fail", "FAULT_CALL=fsync", "FAULT_AT=1", "FAULT_ERRNO=" + std::to_string(c.err)})});
+    EXPECT_EQ(result.output, c.output) << c.err;
+    EXPECT_EQ(result.files, (harness::Files{{"config.sys", c.config}})) << c.err;
+  }
+}
 
 }  // namespace

@@ -25,51 +25,31 @@ std::string lineWith(int length, std::initializer_list<std::pair<int, char>> mar
 TEST(DeckLines, KindsOfLines) {
   struct Case {
     std::string line;
-    bool parameter, configuration, ci, unmarked, headEnd;
+    bool parameter, configuration, unmarked, headEnd;
   };
   const Case cases[] = {
-      {lineWith(72, {{71, 'H'}}), true, true, false, true, true},
-      {lineWith(71, {{71, 'H'}}), false, false, false, false, true},  // one short
-      {lineWith(80, {{71, 'H'}, {10, '-'}}), true, false, true, false, true},
-      {lineWith(72, {{71, 'H'}, {55, '/'}}), true, true, false, false, true},
-      {lineWith(72, {{71, 'h'}}), false, false, false, false, false},
-      {lineWith(72, {{72, 'H'}}), false, false, false, false, false},
-      {"", false, false, false, false, false},
+      {lineWith(72, {{71, 'H'}}), true, true, true, true},
+      {lineWith(71, {{71, 'H'}}), false, false, false, true},  // one short
+      {lineWith(80, {{71, 'H'}, {10, '-'}}), true, false, false, true},
+      {lineWith(72, {{71, 'H'}, {55, '/'}}), true, true, false, true},
+      // Today's marker, "hf" or "hr": the same kinds of lines.
+      {lineWith(72, {{71, 'h'}}), true, true, true, true},
+      {lineWith(80, {{71, 'h'}, {72, 'f'}}), true, true, true, true},
+      {lineWith(71, {{71, 'h'}}), false, false, false, true},
+      {lineWith(80, {{71, 'h'}, {72, 'r'}, {10, '-'}}), true, false, false, true},
+      {lineWith(80, {{71, 'h'}, {55, '/'}, {60, '/'}}), true, true, false, true},
+      {lineWith(72, {{71, 'f'}}), false, false, false, false},
+      {lineWith(72, {{72, 'H'}}), false, false, false, false},
+      {lineWith(72, {{70, 'h'}}), false, false, false, false},
+      {"", false, false, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     EXPECT_EQ(isParameterLine(c.line), c.parameter);
     EXPECT_EQ(isConfigurationLine(c.line), c.configuration);
-    EXPECT_EQ(isCiLine(c.line), c.ci);
     EXPECT_EQ(isUnmarkedConfigurationLine(c.line), c.unmarked);
     EXPECT_EQ(endsDeckHead(c.line), c.headEnd);
   }
-}
-
-TEST(DeckLines, ParameterPlaces) {
-  struct Case {
-    int i, line, field, valueStart, flagColumn;
-    bool newLine;
-  };
-  const Case cases[] = {
-      {1, 0, 1, 21, 30, false},  {2, 0, 2, 31, 40, false},  {5, 0, 5, 61, 70, false},
-      {6, 1, 1, 1, 10, true},    {7, 1, 2, 11, 20, false},  {12, 1, 7, 61, 70, false},
-      {13, 2, 1, 1, 10, true},   {19, 2, 7, 61, 70, false}, {20, 3, 1, 1, 10, true},
-      {97, 14, 1, 1, 10, true},  {96, 13, 7, 61, 70, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.i);
-    const ParameterPlace place = parameterPlace(c.i);
-    EXPECT_EQ(place.line, c.line);
-    EXPECT_EQ(place.field, c.field);
-    EXPECT_EQ(place.valueStart, c.valueStart);
-    EXPECT_EQ(place.flagColumn, c.flagColumn);
-    EXPECT_EQ(beginsContinuationLine(c.i), c.newLine);
-  }
-  EXPECT_EQ(firstLineFieldStart(1), 21);
-  EXPECT_EQ(firstLineFieldStart(5), 61);
-  EXPECT_EQ(continuationFieldStart(1), 1);
-  EXPECT_EQ(continuationFieldStart(7), 61);
 }
 
 TEST(DeckNumbers, Ing11KeepsTrailingBlanks) {
@@ -112,27 +92,6 @@ TEST(DeckParvals, HeaderLines) {
   EXPECT_FALSE(isParvalsHeader("Parameter values for RCG input"));
   EXPECT_FALSE(isParvalsHeader("PARAMETER VALUES FOR"));
   EXPECT_FALSE(isParvalsHeader(""));
-}
-
-TEST(DeckParvals, ValueColumns) {
-  struct Case {
-    PairedLine kind;
-    int v, start, width;
-  };
-  const Case cases[] = {
-      {PairedLine::ConfigurationFirst, 1, 21, 10}, {PairedLine::ConfigurationFirst, 2, 31, 9},
-      {PairedLine::ConfigurationFirst, 3, 40, 10}, {PairedLine::ConfigurationFirst, 4, 50, 10},
-      {PairedLine::ConfigurationFirst, 5, 60, 10}, {PairedLine::CiFirst, 1, 20, 10},
-      {PairedLine::CiFirst, 2, 30, 10},            {PairedLine::CiFirst, 5, 60, 10},
-      {PairedLine::Continuation, 1, 1, 10},        {PairedLine::Continuation, 2, 11, 10},
-      {PairedLine::Continuation, 6, 51, 10},       {PairedLine::Continuation, 7, 61, 10},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.v);
-    const ValueColumns columns = parvalsValueColumns(c.kind, c.v);
-    EXPECT_EQ(columns.start, c.start);
-    EXPECT_EQ(columns.width, c.width);
-  }
 }
 
 // Runs each replacement test in a directory of its own.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "deck_lines.h"
 #include "harness.h"
 
 namespace {
@@ -159,6 +160,71 @@ TEST(Eavshift, FormatErrorsNameTheLineAndLeaveIng11) {
     EXPECT_EQ(r.output, "ING11 file format error in line 4: " + c.message + kBel + "\n");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.files, (harness::Files{{"ing11", in}, {"ing11.bak", "old\r\n"}}));
+  }
+}
+
+TEST(Eavshift, TodaysDeckKeepsItsLayoutAndLineEnds) {
+  using decklines::field;
+  using decklines::todayLine;
+  // Shift 1.5 (15000 units). An Eav in decimal form on a today's line is
+  // that value times 10000 followed by its flag digit; a whole number reads
+  // as in the classic layout; the result is a whole number with the flag "0".
+  const std::vector<std::string> head = {decklines::kTodayControl, "    2    5    1"};
+  const std::vector<std::string> before = {
+      todayLine("Sn7+  4d7", " 9", {field("334102", '0'), "886710", "592738", " 0.00E+001", " 0.00E+001"}),
+      " 0.00E+001 0.00E+001 0.00E+001    376242",
+      todayLine("Sn7+  4d65s", " 2", {" 2.50E+011", "10000"}),  // 250000.1 + 15000
+      todayLine("B IV  1s9i", " 3", {" 0.00E+001", " 8.99E-062", " 1.37E-104"}, "hr85998585"),
+      todayLine("Sn7+  4d65p", " 3", {" 8.99E-062", "1"}),       // 0.2899 + 15000
+      todayLine("Sn7+  4d64f", " 1", {field("-0.5000", '5')}),  // -5000.5 + 15000, away from zero
+      todayLine("Sn7+  5s", " 1", {field("0", '0')}),
+      // "H": the ten columns are one number, as in the classic layout (3.34102).
+      paramLine("    1 3d9 5s       1", {"  33.41020"}, "HR"),
+      "4f3      -f26p     2  -4.15895  -2.81855   0.00005   0.00005   0.00005hr85998585",
+      decklines::kTodayE1,
+  };
+  const std::vector<std::string> after = {
+      todayLine("Sn7+  4d7", " 9", {"   3491020", "886710", "592738", " 0.00E+001", " 0.00E+001"}),
+      before[1],
+      todayLine("Sn7+  4d65s", " 2", {"   2650000", "10000"}),
+      todayLine("B IV  1s9i", " 3", {"    150000", " 8.99E-062", " 1.37E-104"}, "hr85998585"),
+      todayLine("Sn7+  4d65p", " 3", {"    150000", "1"}),
+      todayLine("Sn7+  4d64f", " 1", {"    100000"}),
+      todayLine("Sn7+  5s", " 1", {"    150000"}),
+      paramLine("    1 3d9 5s       1", {"    150030"}, "HR"),
+      before[8],
+      before[9],
+  };
+  const auto deckOf = [&](const std::vector<std::string>& records, bool lf) {
+    std::vector<std::string> all = head;
+    all.insert(all.end(), records.begin(), records.end());
+    all.insert(all.end(), decklines::kTodayEnd.begin(), decklines::kTodayEnd.end());
+    return lf ? decklines::lines(all) : crlf(decklines::lines(all));
+  };
+  for (const bool lf : {false, true}) {
+    SCOPED_TRACE(lf ? "LF" : "CR LF");
+    const auto r = runEavshift({"1.5"}, {{"ing11", deckOf(before, lf)}});
+    EXPECT_EQ(r.output, "Adding finished.\n");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.files, (harness::Files{{"ing11", deckOf(after, lf)}, {"ing11.bak", deckOf(before, lf)}}));
+  }
+}
+
+TEST(Eavshift, TodaysEavFormatErrors) {
+  using decklines::todayLine;
+  const std::string cases[] = {
+      todayLine("Sn7+  4d7", " 1", {" 2.50E+01 "}),  // a blank flag column
+      todayLine("Sn7+  4d7", " 1", {" 2.50E+01x"}),  // a flag that is not a digit
+      todayLine("Sn7+  4d7", " 1", {"   1.2.30"}),   // two points
+      todayLine("Sn7+  4d7", " 1", {"2.5      0"}),  // left-aligned
+  };
+  for (const std::string& line : cases) {
+    SCOPED_TRACE(line);
+    const std::string in = deckOf({kControl, line, kEnd});
+    const auto r = runEavshift({"1.5"}, {{"ing11", in}});
+    EXPECT_EQ(r.output, "ING11 file format error in line 2: wrong EAV value." + kBel + "\n");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.files, (harness::Files{{"ing11", in}}));
   }
 }
 

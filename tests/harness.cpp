@@ -117,4 +117,13 @@ Result run(const Run& spec) {
   return result;
 }
 
+std::vector<std::string> faultShim(const std::vector<std::string>& settings) {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  std::vector<std::string> environment{std::string("LD_PRELOAD=") + RCG_FAULT_SHIM,
+                                       std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
+                                           kShimBeforeSanitizer};
+  environment.insert(environment.end(), settings.begin(), settings.end());
+  return environment;
+}
+
 }  // namespace harness

@@ -48,4 +48,13 @@ std::filesystem::path makeTempDir(const std::string& prefix);
 // Path of a built program.
 std::string programPath(const std::string& program);
 
+// A sanitized program insists that its runtime is loaded first; this option
+// lets it accept the fault shim preloaded ahead of it.
+constexpr const char* kShimBeforeSanitizer = "verify_asan_link_order=0";
+
+// The environment that preloads the fault shim (tests/faults/shim.c, where
+// its settings are described) with `settings`, e.g. {"FAULT_MODE=fail",
+// "FAULT_CALL=write", "FAULT_AT=2"}: for Run::environment.
+std::vector<std::string> faultShim(const std::vector<std::string>& settings);
+
 }  // namespace harness

@@ -1,6 +1,7 @@
 // --help, -h, /? and --version of every program: exit code 0, the text on
 // standard output, nothing created or changed, nothing read from standard
-// input; and the rule that they count only as the whole command line.
+// input; the rule that they count only as the whole command line; and the
+// refusal of a mistyped option, with the words the programs take kept.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -75,7 +77,8 @@ std::string versionLine(const std::string& program) {
 
 // Runs the program with `args`, standard input a file of kInput opened here,
 // and standard output thrown away; returns how far standard input was read.
-off_t inputReadBy(const std::string& program, const std::vector<std::string>& args) {
+// The run must end with `exitCode`.
+off_t inputReadBy(const std::string& program, const std::vector<std::string>& args, int exitCode = 0) {
   const fs::path dir = fs::temp_directory_path() / ("rcghelp-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const fs::path inputPath = dir / "stdin";
@@ -100,7 +103,7 @@ off_t inputReadBy(const std::string& program, const std::vector<std::string>& ar
   const off_t offset = ::lseek(input, 0, SEEK_CUR);
   ::close(input);
   fs::remove_all(dir);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << program;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == exitCode) << program;
   return offset;
 }
 
@@ -225,6 +228,144 @@ TEST(Help, FlagsWithMoreWordsAreOrdinaryRuns) {
     EXPECT_EQ(result.output, c.output);
     EXPECT_EQ(result.exitCode, c.exitCode);
     EXPECT_EQ(result.files, c.files);
+  }
+}
+
+std::vector<char*> argvOf(std::vector<std::string>& words) {
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  return argv;
+}
+
+// The rule on its own: which first word is a mistyped option, for a program
+// that takes words and for one that takes none.
+TEST(MistypedOption, FirstWordRule) {
+  using common::Arguments;
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<std::string> forWords;  // what a program taking words refuses
+    std::optional<std::string> forNone;   // what lineprep and mixsurvey refuse
+  };
+  constexpr std::nullopt_t none = std::nullopt;
+  const std::vector<Case> cases = {
+      {{}, none, none},
+      {{"--helpp"}, "--helpp", "--helpp"},
+      {{"--verbose", "x"}, "--verbose", "--verbose"},
+      {{"--"}, "--", "--"},
+      {{"--HELP"}, "--HELP", "--HELP"},
+      {{"--help="}, "--help=", "--help="},
+      {{" --x\t"}, "--x", "--x"},          // split at blanks as the programs split
+      {{"--x y"}, "--x", "--x"},            // one argument, two words
+      {{"-v"}, none, "-v"},                 // ratios -d, eavshift -1.5, parsubst -v
+      {{"-"}, none, "-"},
+      {{"-h", "x"}, none, "-h"},
+      {{"--help", "x"}, none, "--help"},    // bootedit installs --HELP
+      {{"--version", "x"}, none, "--version"},
+      {{"x", "--helpp"}, none, none},       // only the first word counts
+      {{"/D"}, none, none},
+      {{"./--x"}, none, none},
+      {{"--help"}, none, none},             // the answers themselves
+      {{"--version"}, none, none},
+      {{"-h"}, none, none},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words = {"program"};
+    words.insert(words.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv = argvOf(words);
+    const int argc = static_cast<int>(argv.size());
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    EXPECT_EQ(common::mistypedOption(argc, argv.data(), Arguments::Words), c.forWords);
+    EXPECT_EQ(common::mistypedOption(argc, argv.data(), Arguments::None), c.forNone);
+  }
+  // A word longer than a text is named by its first 255 characters.
+  std::vector<std::string> words = {"program", "--" + std::string(300, 'x')};
+  std::vector<char*> argv = argvOf(words);
+  EXPECT_EQ(common::mistypedOption(2, argv.data(), Arguments::Words), "--" + std::string(253, 'x'));
+}
+
+// Every program refuses a mistyped option with one line and exit code 1
+// before it reads or writes anything: its files stay as they were and
+// standard input is not touched.
+TEST(MistypedOption, RefusedBeforeAnythingIsReadOrWritten) {
+  struct Case {
+    const char* program;
+    const char* examples;
+    std::vector<std::string> args;
+    std::string word;
+  };
+  // elcompare's case has a file of the refused name beside sample.el.
+  const std::vector<Case> cases = {
+      {"lineprep", "lineprep", {"-v"}, "-v"},
+      {"lineprep", "lineprep", {"--help", "x"}, "--help"},
+      {"mixsurvey", "mixsurvey", {"-x"}, "-x"},
+      {"mixsurvey", "mixsurvey", {"--"}, "--"},
+      {"transmerge", "transmerge", {"--new", "new.dat", "old.dat", "out.dat", "table", "1"}, "--new"},
+      {"ratios", "ratios", {"--diff"}, "--diff"},
+      {"parsubst", "deck", {"--second"}, "--second"},
+      {"eavshift", "deck", {"--1.5"}, "--1.5"},
+      {"bootedit", "bootedit", {"--helpp"}, "--helpp"},
+      {"bootedit", "bootedit", {"--files=30 /p"}, "--files=30"},
+      {"elcompare", "elcompare", {"--sample.el"}, "--sample.el"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + ::testing::PrintToString(c.args));
+    harness::Files files = exampleFiles(c.examples);
+    if (files.count("sample.el")) files["--sample.el"] = files["sample.el"];
+    const harness::Result result = harness::run({c.program, c.args, kInput, files});
+    EXPECT_EQ(result.output, "Unknown option \"" + c.word + "\"; see \"" + c.program + " --help\".\a\n");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.files, files);
+    EXPECT_EQ(inputReadBy(c.program, c.args, 1), 0);
+  }
+  // The usage text of each says so (in words that may run over lines).
+  for (const Program& program : kPrograms) {
+    std::istringstream help(harness::run({program.name, {"--help"}, "", {}}).output);
+    std::string words;
+    for (std::string word; help >> word;) words += word + " ";
+    EXPECT_NE(words.find(" refused as a mistyped option "), std::string::npos) << program.name;
+  }
+}
+
+// The words the programs take today, which begin with "-" or "/", keep their
+// meaning: each run leaves the same files as the same request spelt
+// without them, and a file whose name begins with "--" is reached as ./--.
+TEST(MistypedOption, WordsTakenTodayKeepTheirMeaning) {
+  struct Case {
+    const char* name;
+    harness::Run run;
+    harness::Run reference;
+    const char* compared;  // the output file the two runs must agree on
+  };
+  const harness::Files deck = exampleFiles("deck");
+  const harness::Files ratios = exampleFiles("ratios");
+  harness::Files el = exampleFiles("elcompare");
+  el["--sample.el"] = el["sample.el"];
+  harness::Files merge = exampleFiles("transmerge");
+  merge["-new.dat"] = merge["new.dat"];
+  const std::vector<Case> cases = {
+      {"ratios -d is the difference option", {"ratios", {"-d"}, "", ratios}, {"ratios", {"d"}, "", ratios},
+       "ratios"},
+      {"ratios /D is the difference option", {"ratios", {"/D"}, "", ratios}, {"ratios", {"d"}, "", ratios},
+       "ratios"},
+      {"eavshift takes a negative shift", {"eavshift", {"-0.25"}, "", deck}, {"eavshift", {}, "-0.25\n", deck},
+       "ing11"},
+      {"parsubst takes -x for its second pass", {"parsubst", {"-x"}, "", deck}, {"parsubst", {"2"}, "", deck},
+       "ing11"},
+      {"elcompare reads ./--sample.el", {"elcompare", {"./--sample.el"}, "", el},
+       {"elcompare", {"sample.el"}, "", el}, "el.cmp"},
+      {"transmerge reads -new.dat", {"transmerge", {"-new.dat", "old.dat", "out.dat", "table", "1"}, "", merge},
+       {"transmerge", {"new.dat", "old.dat", "out.dat", "table", "1"}, "", merge}, "out.dat"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const harness::Result result = harness::run(c.run);
+    const harness::Result reference = harness::run(c.reference);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(reference.exitCode, 0);
+    EXPECT_EQ(result.output.find("Unknown option"), std::string::npos) << result.output;
+    ASSERT_TRUE(result.files.count(c.compared));
+    EXPECT_EQ(result.files.at(c.compared), reference.files.at(c.compared));
+    EXPECT_NE(result.files.at(c.compared), c.run.files.count(c.compared) ? c.run.files.at(c.compared) : "");
   }
 }
 

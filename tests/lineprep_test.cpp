@@ -414,15 +414,8 @@ TEST(LineprepErrors, ReducedListWriteAndClose) {
 
 // Reads of one input fail with EIO once its first `after` bytes are read.
 harness::Result runWithReadError(const harness::Files& files, const std::string& name, std::size_t after) {
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  return harness::run({"lineprep",
-                       {},
-                       "N",
-                       files,
-                       nullptr,
-                       {std::string("LD_PRELOAD=") + RCG_READ_ERROR_SHIM, "READ_ERROR_FILE=" + name,
-                        "READ_ERROR_AFTER=" + std::to_string(after),
-                        std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"}});
+  return harness::run({"lineprep", {}, "N", files, nullptr,
+                       harness::faultShim({"FAULT_READ_FILE=" + name, "FAULT_READ_AFTER=" + std::to_string(after)})});
 }
 
 TEST(LineprepErrors, ReadErrorsOfTheInputs) {

@@ -15,6 +15,8 @@ using decklines::field;
 using decklines::fields;
 using decklines::lines;
 using decklines::pad;
+using decklines::todayCiLine;
+using decklines::todayLine;
 using harness::crlf;
 
 namespace {
@@ -202,6 +204,14 @@ TEST(Mixsurvey, FormatErrorsNameTheLine) {
       {"CI value", {a, b, ciLine("A", "B", '2', {"1.0", "1,5"})}, "ING11 file format error in line \a3\n"},
       {"CI value on its continuation line", {a, b, ciLine("A", "B", '7', {"1", "2", "3", "4", "5"}), fields({"6", "7 7"})},
        "ING11 file format error in line \a4\n"},
+      // Today's lines.
+      {"today's count", {a, todayLine("Sn7+  4d65p", " x", {"1"})},
+       "IN19 file format error: wrong number of parameters in line \a2\n"},
+      {"today's value with two points", {a, todayLine("Sn7+  4d65p", " 1", {"1.2.3"})},
+       "ING11 file format error in line \a2\n"},
+      {"today's CI value on the continuation line",
+       {a, b, todayCiLine("A", "B", " 6", {"1", "2", "3", "4", "5"}), fields({"1.5E"})},
+       "ING11 file format error in line \a4\n"},
   };
   for (const Case& c : cases) {
     const std::string deck = lines(c.deck);
@@ -210,6 +220,50 @@ TEST(Mixsurvey, FormatErrorsNameTheLine) {
     EXPECT_EQ(result.exitCode, 1) << c.what;
     EXPECT_EQ(result.files.at("topmix"), crlf(kHeader)) << c.what;
   }
+}
+
+TEST(Mixsurvey, TodaysDeckBesideClassicLines) {
+  // Today's lines ("hf"/"hr" in columns 71-72): values with a point or an
+  // exponent read as written, whole numbers with four implied decimals; a
+  // CI count takes columns 19-20 and the second name columns 11-18.
+  std::vector<std::string> deck = {
+      decklines::kTodayControl,
+      "    2    5    1",
+      todayLine("Sn7+  4d7", " 3", {"100000", " 2.00E+001", "0.5"}),  // Eav 10, width 1 (halved)
+      todayLine("Sn7+  4d65s", " 2", {" 1.40E+010", "10000"}),        // Eav 14, width 1
+      // Eav 30; the width 2.5 stands on the record's third line.
+      todayLine("Sn7+  4d65p", "13", {" 3.00E+010", "5000", "5000", "5000", "5000"}),
+      fields(std::vector<std::string>(7, "0.25")),
+      fields({" 2.50E+000"}),
+      todayCiLine("4d7", "4d65s", " 2", {"0.2", "-1.5"}),
+      // Twelve parameters; only the last (-4.0) makes the pair pass.
+      todayCiLine("4d65s", "4d65p", "12", {"0.1", "0.2", "0.3", "0.4", "0.5"}),
+      fields({"0.6", "0.7", "0.8", "0.9", "1.0", "-1.1", "-4.0"}),
+      // The second group: a classic line ("H", whole numbers only) among
+      // today's.
+      configLine("5s", " 2", {"150000", "1.0E+04"}),  // Eav 15, width 1
+      todayLine("Sn7+  5p", " 2", {" 1.70E+010", "10000"}),  // Eav 17, width 1
+      todayLine("Sn7+  4f", " 1", {"500000"}),
+      todayCiLine("5s", "5p", " 1", {"1.2"}),  // gap 0
+      ciLine("5s", "5p", '1', {"0.1"}),
+      decklines::kTodayE1,
+  };
+  deck.insert(deck.end(), decklines::kTodayEnd.begin(), decklines::kTodayEnd.end());
+  const std::string expected = kHeader +
+                               "4d7      -4d65s    |   1.5|   4.0|   1.0/1.0   |   0.6|   1.1\n"
+                               "4d65s    -4d65p    |   4.0|  16.0|   1.0/2.5   |   1.0|   1.3\n"
+                               "\n"
+                               "5s       -5p       |   1.2|   2.0|   1.0/1.0   |   0.7|   ?  \n"
+                               "5s       -5p       |   0.1|   2.0|   1.0/1.0   |   0.0|   ?  \n" +
+                               kRule +
+                               "\n"
+                               "List of highly interacting configurations:\n"
+                               "4d7      \n4d65s    \n4d65p    \n5s       \n5p       \n"
+                               "(5 of total 6).\n";
+  const auto result = survey(lines(deck));
+  EXPECT_EQ(result.output, kOk);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.files.at("topmix"), crlf(expected));
 }
 
 TEST(Mixsurvey, AHundredConfigurationsAndNoMore) {

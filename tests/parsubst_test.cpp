@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "deck_lines.h"
 #include "harness.h"
 
 namespace {
@@ -226,6 +227,94 @@ TEST(Parsubst, WherePassesEnd) {
     EXPECT_EQ(r.output, kDone);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.files, (Files{{"ing11", c.expected}, {"ing11.bak", c.deck}, {"parvals", c.parvals}}));
+  }
+}
+
+TEST(Parsubst, TodaysDeckKeepsItsLayoutAndLineEnds) {
+  using decklines::field;
+  using decklines::fields;
+  using decklines::pad;
+  using decklines::todayCiLine;
+  using decklines::todayLine;
+  // Today's lines: the head ends at the first "h" in column 71, a CI count
+  // takes columns 19-20; values are written in the classic forms over
+  // whatever form the deck had, flags and tails kept.
+  const std::vector<std::string> head = {decklines::kTodayControl, "    2    5    1", "   50  4d7"};
+  std::vector<std::string> tail = {decklines::kTodayE1};
+  tail.insert(tail.end(), decklines::kTodayEnd.begin(), decklines::kTodayEnd.end());
+  const auto deckOf = [&](const std::vector<std::string>& records) {
+    std::vector<std::string> all = head;
+    all.insert(all.end(), records.begin(), records.end());
+    all.insert(all.end(), tail.begin(), tail.end());
+    return decklines::lines(all);
+  };
+  const std::vector<std::string> group1 = {
+      todayLine("Sn7+  4d7", " 3", {"100000", " 2.00E+001", "0.5"}),
+      todayLine("Sn7+  4d65s", " 6", {" 1.40E+010", "10000", " 0.00E+001", "5000", "2.5"}),
+      fields({" 1.00E-010"}),
+      todayCiLine("4d7", "4d65s", "12", {"0.5", "-0.25", "1.0", "2.0", "4.0"}),
+      fields({"0.1", "0.2", "0.4", "0.5", "0.8", "1.0", "2.0"}),
+  };
+  const std::vector<std::string> group2 = {
+      todayLine("Sn7+  4d65p", " 2", {" 3.00E+011", "5000"}),
+      decklines::configLine("5s", " 2", {"150000", "2.5"}),
+      todayCiLine("4d65s", "4d65p", " 1", {"  -4.15895"}),
+  };
+  const std::vector<std::string> newGroup1 = {
+      todayLine("Sn7+  4d7", " 3", {"110000", field("25000", '1'), "4000"}),
+      todayLine("Sn7+  4d65s", " 6", {"154000", "9000", field("30000", '1'), "6000", "20000"}),
+      fields({"500"}),
+      todayCiLine("4d7", "4d65s", "12", {"0.6000", "-0.5000", "1.5000", "1.0000", "1.0000"}),
+      fields({"0.3000", "0.1000", "0.6000", "0.5000", "0.4000", "0.9000", "-1.0000"}),
+  };
+  const std::vector<std::string> newGroup2 = {
+      todayLine("Sn7+  4d65p", " 2", {field("315000", '1'), "4500"}),
+      decklines::configLine("5s", " 2", {"165000", "5"}),
+      todayCiLine("4d65s", "4d65p", " 1", {field("-4.0000", '5')}),
+  };
+  // A PARVALS line with each text starting at its column.
+  const auto values = [](const std::vector<std::pair<int, std::string>>& pieces) {
+    std::string line;
+    for (const auto& [column, text] : pieces) line = pad(line, static_cast<std::size_t>(column - 1)) + text;
+    return line;
+  };
+  const std::string parvals = fileOf({
+      "PARAMETER VALUES FOR RCG INPUT",
+      values({{21, "11.0"}, {31, "2.5"}, {40, "0.4"}}),
+      values({{21, "15.4"}, {31, "0.9"}, {40, "3.0"}, {50, "0.6"}, {60, "2.0"}}),
+      values({{1, "0.05"}}),
+      values({{20, "0.6"}, {30, "-0.5"}, {40, "1.5"}, {50, "1.0"}, {60, "1.0"}}),
+      values({{1, "0.3"}, {11, "0.1"}, {21, "0.6"}, {31, "0.5"}, {41, "0.4"}, {51, "0.9"}, {61, "-1.0"}}),
+      "",
+      "PARAMETER VALUES FOR RCG INPUT",
+      values({{21, "31.5"}, {31, "0.45"}}),
+      values({{21, "16.5"}, {31, "0.0005"}}),
+      values({{20, "-4.0"}}),
+      "",
+  });
+  std::vector<std::string> both = newGroup1, firstOnly = newGroup1, before = group1;
+  both.insert(both.end(), newGroup2.begin(), newGroup2.end());
+  firstOnly.insert(firstOnly.end(), group2.begin(), group2.end());
+  before.insert(before.end(), group2.begin(), group2.end());
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    bool lf;
+    std::vector<std::string> after;
+  };
+  const Case cases[] = {
+      {"first block, CR LF", {}, false, firstOnly},
+      {"both blocks, CR LF", {"2"}, false, both},
+      {"both blocks, LF", {"2"}, true, both},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string in = c.lf ? deckOf(before) : crlf(deckOf(before));
+    const std::string out = c.lf ? deckOf(c.after) : crlf(deckOf(c.after));
+    const auto r = runParsubst(c.args, {{"ing11", in}, {"parvals", parvals}});
+    EXPECT_EQ(r.output, kDone);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.files, (Files{{"ing11", out}, {"ing11.bak", in}, {"parvals", parvals}}));
   }
 }
 

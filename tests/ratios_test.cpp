@@ -16,6 +16,8 @@ using decklines::field;
 using decklines::fields;
 using decklines::lines;
 using decklines::pad;
+using decklines::todayCiLine;
+using decklines::todayLine;
 using harness::crlf;
 
 namespace {
@@ -190,6 +192,59 @@ TEST(Ratios, WhereTheWalkEnds) {
     EXPECT_EQ(result.output, kDone) << c.what;
     EXPECT_EQ(result.files.at("ratios"), label(a) + "    0.5000\r\n") << c.what;
     EXPECT_EQ(result.files.at("ratios1"), crlf("    0.5000\n")) << c.what;
+  }
+}
+
+TEST(Ratios, TodaysDeckBesideClassicLines) {
+  // Today's lines: values with a point or an exponent read as written,
+  // whole numbers with four implied decimals; the CI count takes columns
+  // 19-20. The classic line reads every value with implied decimals.
+  const std::string a = todayLine("Sn7+  4d7", " 3", {"100000", " 2.00E+001", "0.5"});
+  const std::string b = todayLine("Sn7+  4d65s", " 6", {" 1.40E+010", "10000", " 0.00E+001", "5000", "2.5"});
+  const std::string ci = todayCiLine("4d7", "4d65s", "12", {"0.5", "-0.25", "1.0", "2.0", "4.0"});
+  const std::string s = configLine("5s", " 2", {"150000", "2.5"});
+  std::vector<std::string> hfLines = {
+      decklines::kTodayControl,
+      "    2    5    1",
+      a,
+      b,
+      fields({" 1.00E-010"}),
+      ci,
+      fields({"0.1", "0.2", "0.4", "0.5", "0.8", "1.0", "2.0"}),
+      s,
+      decklines::kTodayE1,  // "/" in column 60 ends the walk
+  };
+  hfLines.insert(hfLines.end(), decklines::kTodayEnd.begin(), decklines::kTodayEnd.end());
+  const std::string values = lines({
+      kHeaderLine,
+      parvals({{21, "11.0"}, {31, "2.5"}, {40, "0.4"}}),
+      parvals({{21, "15.4"}, {31, "0.9"}, {40, "3.0"}, {50, "0.6"}, {60, "2.0"}}),
+      parvals({{1, "0.05"}}, ""),
+      parvals({{20, "0.6"}, {30, "-0.5"}, {40, "1.5"}, {50, "1.0"}, {60, "1.0"}}),
+      parvals({{1, "0.3"}, {11, "0.1"}, {21, "0.6"}, {31, "0.5"}, {41, "0.4"}, {51, "0.9"}, {61, "-1.0"}}, ""),
+      parvals({{21, "16.5"}, {31, "0.0005"}}),
+      "",
+  });
+  const std::string ciRatios = label(ci) + "    1.2000    2.0000    1.5000    0.5000    0.2500\r\n" +
+                               "    3.0000    0.5000    1.5000    1.0000    0.5000    0.9000   -0.5000\r\n";
+  const std::string ciRatios1 = "    1.2000\n    2.0000\n    1.5000\n    0.5000\n    0.2500\n"
+                                "    3.0000\n    0.5000\n    1.5000\n    1.0000\n    0.5000\n    0.9000\n   -0.5000\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string aEav, bEav, sEav;
+  };
+  const Case cases[] = {{{}, "    1.1000", "    1.1000", "    1.1000"}, {{"d"}, "    1.0000", "    1.4000", "    1.5000"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "ratios" : "differences");
+    const auto result = compare(lines(hfLines), values, c.args);
+    EXPECT_EQ(result.output, kDone);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.files.at("ratios"), label(a) + c.aEav + "    1.2500    0.8000\r\n" + label(b) + c.bEav +
+                                             "    0.9000         -    1.2000    0.8000\r\n    0.5000\r\n" + ciRatios +
+                                             label(s) + c.sEav + "    2.0000\r\n");
+    EXPECT_EQ(result.files.at("ratios1"),
+              crlf(c.aEav + "\n    1.2500\n    0.8000\n" + c.bEav + "\n    0.9000\nA   3.0000\n    1.2000\n    0.8000\n"
+                   "    0.5000\n" + ciRatios1 + c.sEav + "\n    2.0000\n"));
   }
 }
 

@@ -1,47 +1,27 @@
 // Runs of a program with one of its file calls made to fail, through the
-// preloaded shim replace_fault_shim.c (see there for the fault forms).
+// preloaded fault shim of tests/faults.
 #pragma once
 
-#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "harness.h"
 
 namespace replacefault {
 
-// While it lives, programs started by the harness get the fault `form`
-// ("write:2", "fsync:1+", ...).
-class InjectedFault {
- public:
-  explicit InjectedFault(const std::string& form) {
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    hadAsan_ = asan != nullptr;
-    if (asan) savedAsan_ = asan;
-    // A sanitized program would refuse a preloaded library ahead of its runtime.
-    const std::string options = (hadAsan_ ? savedAsan_ + ":" : std::string()) + "verify_asan_link_order=0";
-    ::setenv("ASAN_OPTIONS", options.c_str(), 1);
-    ::setenv("LD_PRELOAD", REPLACE_FAULT_SHIM, 1);
-    ::setenv("REPLACE_FAULT", form.c_str(), 1);
-  }
-  ~InjectedFault() {
-    ::unsetenv("LD_PRELOAD");
-    ::unsetenv("REPLACE_FAULT");
-    if (hadAsan_) {
-      ::setenv("ASAN_OPTIONS", savedAsan_.c_str(), 1);
-    } else {
-      ::unsetenv("ASAN_OPTIONS");
-    }
-  }
-  InjectedFault(const InjectedFault&) = delete;
-  InjectedFault& operator=(const InjectedFault&) = delete;
-
- private:
-  bool hadAsan_ = false;
-  std::string savedAsan_;
-};
-
-inline harness::Result runWithFault(const std::string& form, const harness::Run& run) {
-  const InjectedFault fault(form);
+// `form` names the call: "write:2" makes the second write() to a file fail
+// with ENOSPC (standard input, output and error do not count); "read:N"
+// fails the N-th read() of a file with EIO, "fsync:N" the N-th fsync() and
+// "rename:N" the N-th rename() with EIO. A trailing "+" ("write:2+") fails
+// that call and every later one of its kind.
+inline harness::Result runWithFault(const std::string& form, harness::Run run) {
+  const std::size_t colon = form.find(':');
+  const bool onwards = !form.empty() && form.back() == '+';
+  const std::string at = form.substr(colon + 1, form.size() - colon - 1 - (onwards ? 1 : 0));
+  std::vector<std::string> settings{"FAULT_MODE=fail", "FAULT_CALL=" + form.substr(0, colon), "FAULT_AT=" + at};
+  if (onwards) settings.push_back("FAULT_ONWARDS=1");
+  const std::vector<std::string> shim = harness::faultShim(settings);
+  run.environment.insert(run.environment.end(), shim.begin(), shim.end());
   return harness::run(run);
 }
 

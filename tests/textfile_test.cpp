@@ -127,6 +127,41 @@ TEST_F(TextFileTest, WritesCrLfAndReportsFailuresAtTheFirstFlushOrTheClose) {
   }
 }
 
+// A file written in place of another, line by line as read, ends its lines
+// as that file does; only a Unix text file (no CR, some LF) gives LF.
+TEST_F(TextFileTest, RewrittenFileKeepsTheLineEndsOfTheFileItReplaces) {
+  const std::string wide(70000, 'x');  // beyond the first block read
+  const std::string cut(255, 'x');
+  struct Case {
+    const char* what;
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"CR LF", "a\r\nb\r\n", "a\r\nb\r\n"},
+      {"LF", "a\nb\n", "a\nb\n"},
+      {"LF, the last line without one", "a\nb", "a\nb\n"},
+      {"CR alone", "a\rb\r", "a\r\nb\r\n"},
+      {"an LF inside a CR LF file", "a\nb\r\n", "a\nb\r\n"},
+      {"no line end at all", "ab", "ab\r\n"},
+      {"the first LF after the first block", wide + "\nb\n", cut + "\nb\n"},
+      {"the first CR after the first block", wide + "\r\nb\n", cut + "\r\nb\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    common::TextReader reader;
+    ASSERT_TRUE(reader.open(write("old.txt", c.in)));
+    EXPECT_EQ(reader.lineEnd(), common::LineEnd::CrLf);  // nothing read yet
+    common::TextWriter writer;
+    ASSERT_TRUE(writer.create((dir_ / "new.txt").string()));
+    writer.keepLineEndsOf(reader);
+    while (!reader.atEnd()) writer.writeLine(reader.readLine());
+    reader.close();
+    writer.close();
+    EXPECT_EQ(common::takeIoError(), 0);
+    EXPECT_EQ(read("new.txt"), c.out);
+  }
+}
+
 TEST_F(TextFileTest, NamesMatchWithoutRegardToCase) {
   write("ING11", "deck\r\n");
   const std::string lower = (dir_ / "ing11").string();

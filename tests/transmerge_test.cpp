@@ -508,15 +508,21 @@ TEST(TransmergeInputs, RefusedArgumentsLeadSilentlyToTheirPrompts) {
   EXPECT_EQ(result.files.at("subdir"), "@dir");
 }
 
-TEST(TransmergeInputs, NamesAreCutToTheirLongestLength) {
+// A NEW name is cut to the 255 characters of a text; an output name beyond
+// its 80 characters is refused rather than cut.
+TEST(TransmergeInputs, NamesAreCutOrRefusedBeyondTheirLongestLength) {
   harness::Files files = mainFiles();
   const std::string newName(255, 'n');
   files[newName] = kNew;
   const std::string outName(80, 'o');
-  const auto result = harness::run(
-      {"transmerge", {newName + "extra", "old.dat", outName + "extra", "table", "1"}, "", files});
+  auto result = harness::run({"transmerge", {newName + "extra", "old.dat", outName, "table", "1"}, "", files});
   EXPECT_EQ(result.output, kStages);
   EXPECT_EQ(result.files.at(outName), kMerged);
+
+  result = harness::run({"transmerge", {newName + "extra", "old.dat", outName + "extra", "table", "1"}, "", files});
+  EXPECT_EQ(result.output, "TRANS output file name is longer than 80 characters.\a\n");
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.files.count(outName), 0u);
   EXPECT_EQ(result.files.count(outName + "extra"), 0u);
 }
 

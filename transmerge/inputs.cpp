@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "common/console.h"
 #include "common/dosname.h"
@@ -17,12 +18,22 @@ namespace {
 constexpr int kLongestOutputName = 80;
 constexpr int kLongestTableName = 80;
 
+// A name longer than the program keeps would open a file of another name:
+// the run ends with "TRANS output file name is longer than 80 characters."
+// (the subject taken from the prompt) instead.
+std::string usableName(std::string name, const char* prompt, int longestName) {
+  if (name.size() <= static_cast<std::size_t>(longestName)) return name;
+  const std::string_view subject = std::string_view(prompt).substr(0, std::string_view(prompt).find(':'));
+  common::failWith(std::string(subject) + " is longer than " + common::formatInteger(longestName, 0) +
+                   " characters." + common::kBell);
+}
+
 // Tries the command-line name, then asks until a name opens. `open` returns
 // true when the file opened; a refused name leads silently to the prompt.
 // Returns the name that opened.
 std::string obtainFile(int position, const char* prompt, int longestName,
                        const std::function<bool(const std::string&)>& open) {
-  std::string name = common::cutToCapacity(common::commandArgument(position), longestName);
+  std::string name = usableName(common::commandArgument(position), prompt, longestName);
   for (;;) {
     if (!name.empty()) {
       const bool opened = open(common::userPath(name));
@@ -30,7 +41,7 @@ std::string obtainFile(int position, const char* prompt, int longestName,
       if (opened) return name;
     }
     common::consoleWrite(prompt);
-    name = common::cutToCapacity(common::consoleReadLine(), longestName);
+    name = usableName(common::consoleReadLine(), prompt, longestName);
     if (name.empty()) common::endRun(0);
   }
 }

@@ -6,18 +6,17 @@
 #include "common/console.h"
 #include "common/faults.h"
 #include "common/ioerror.h"
-#include "common/usage.h"
+#include "common/startup.h"
 #include "transmerge/inputs.h"
 #include "transmerge/levels.h"
 #include "transmerge/output.h"
 #include "transmerge/trans.h"
+#include "transmerge/usage_text.h"
 
 int main(int argc, char** argv) {
-  common::answerInfoRequest(argc, argv, common::programUsage);
+  common::startProgram(argc, argv, kTransmergeUsage, common::InterruptStyle::EchoCaret);
   using namespace transmerge;
-  common::initConsole(argc, argv, common::InterruptStyle::EchoCaret);
   common::setOutOfMemoryMessage(std::string("Insufficient memory.") + common::kBell);
-  common::setFaultLocation("transmerge");
 
   static Inputs inputs;
   obtainInputs(inputs);

@@ -1,7 +1,7 @@
 // transmerge's answer to --help.
-#include "common/usage.h"
+#include "transmerge/usage_text.h"
 
-const common::ProgramUsage common::programUsage = {
+const common::ProgramUsage kTransmergeUsage = {
     "transmerge",
     R"(Usage: transmerge [NEW [OLD [OUTPUT [TABLE [NAMING]]]]]
        transmerge --help | -h | /? | --version
@@ -19,6 +19,10 @@ asked for; an empty answer ends the run):
   TABLE    combined levels table   "Combined levels table file name: "
   NAMING   1 or 2: configurations named by names; otherwise one key is
            asked: "Configurations naming: 0 for numbers, 1 for names [0/1]: "
+OUTPUT and TABLE keep at most 80 characters: a longer name is an error.
+A first word beginning with "--" other than --help and --version is
+refused as a mistyped option (exit status 1, nothing read or written).
+Give a file whose name begins with "-" as ./-name.
 
 Files read: NEW, OLD, TABLE.
 File written: OUTPUT, created (emptied) as soon as its name is accepted.
@@ -27,4 +31,5 @@ Exit status: 0 done, or an empty answer; 1 after an error message;
 255 interrupted; 200, 205 or 207 after "Runtime error NNN at ...".
 
 See transmerge(1) and rcgtools(7).
-)"};
+)",
+    common::Arguments::Words};

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -20,7 +22,8 @@ namespace faults {
 namespace fs = std::filesystem;
 
 const std::vector<std::string> kSanitizerOptions = {
-    "ASAN_OPTIONS=halt_on_error=1:abort_on_error=0:detect_leaks=1:exitcode=86:verify_asan_link_order=0",
+    std::string("ASAN_OPTIONS=halt_on_error=1:abort_on_error=0:detect_leaks=1:exitcode=86:") +
+        harness::kShimBeforeSanitizer,
     "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:exitcode=86",
 };
 
@@ -44,6 +47,14 @@ std::vector<Call> readTrace(const fs::path& path) {
   Call call;
   while (in >> call.index >> call.call >> call.name) calls.push_back(call);
   return calls;
+}
+
+// The count the shim keeps in its file (a native long), 0 without one.
+long readAllocationCount(const fs::path& path) {
+  const std::string bytes = fs::exists(path) ? readWhole(path) : std::string();
+  long count = 0;
+  if (bytes.size() >= sizeof count) std::memcpy(&count, bytes.data(), sizeof count);
+  return count;
 }
 
 bool setIn(const std::vector<std::string>& variables, const std::string& entry) {
@@ -73,12 +84,16 @@ std::vector<std::string> childEnvironment(const fs::path& dir, const Fault& faul
   std::vector<std::string> all = kSanitizerOptions;
   all.insert(all.end(), extra.begin(), extra.end());
   std::vector<std::string> env = plainEnvironment(all);
-  env.push_back(std::string("LD_PRELOAD=") + FAULT_SHIM_PATH);
+  env.push_back(std::string("LD_PRELOAD=") + RCG_FAULT_SHIM);
   env.push_back("FAULT_DIR=" + dir.string());
   env.push_back("FAULT_AT=" + std::to_string(fault.at));
   env.push_back("FAULT_MODE=" + (fault.mode.empty() ? std::string("none") : fault.mode));
   if (fault.chunk) env.push_back("FAULT_CHUNK=" + std::to_string(fault.chunk));
-  if (trace) env.push_back("FAULT_TRACE=" + trace->string());
+  if (fault.allocAt) env.push_back("FAULT_ALLOC_AT=" + std::to_string(fault.allocAt));
+  if (trace) {
+    env.push_back("FAULT_TRACE=" + trace->string());
+    env.push_back("FAULT_ALLOC_COUNT=" + trace->string() + ".allocations");
+  }
   return env;
 }
 
@@ -190,7 +205,10 @@ Outcome runInScratch(const FixtureRun& run, bool trace, Environment environmentF
   outcome.output = readWhole(base / "stdout");
   outcome.errors = readWhole(base / "stderr");
   outcome.files = listDirectory(dir);
-  if (trace) outcome.calls = readTrace(tracePath);
+  if (trace) {
+    outcome.calls = readTrace(tracePath);
+    outcome.allocations = readAllocationCount(tracePath.string() + ".allocations");
+  }
   std::error_code ignored;
   fs::remove_all(base, ignored);
   return outcome;
@@ -237,37 +255,34 @@ std::vector<std::string> lostFiles(const FixtureRun& run, const Outcome& clean, 
   return broken;
 }
 
-std::vector<std::string> brokenRules(const FixtureRun& run, const Outcome& clean, const Outcome& faulted,
-                                     const Call& call) {
-  std::vector<std::string> broken;
-  if (faulted.signal != 0) broken.push_back("killed by signal " + std::to_string(faulted.signal));
-  if (!faulted.errors.empty()) broken.push_back("standard error: " + shown(faulted.errors));
-  const bool sameConsole = faulted.output == clean.output;
-  // A name prompt that came back takes the next answers, which may name any
-  // file (an input, too) as an output: only the replaced files are checked.
-  if (reopensDialogue(run, clean, faulted, call)) {
-    for (const std::string& lost : lostFiles(run, clean, faulted)) broken.push_back(lost);
-    return broken;
+namespace {
+
+// A run that ends as the clean one did, with the same console: the exit
+// code and the files are the same as well.
+void compareSameConsole(const Outcome& clean, const Outcome& faulted, const Call& call,
+                        std::vector<std::string>& broken) {
+  if (faulted.exitCode != clean.exitCode) {
+    broken.push_back("same console, exit code " + std::to_string(faulted.exitCode));
+    return;
   }
-  if (sameConsole) {
-    if (faulted.exitCode != clean.exitCode) {
-      broken.push_back("same console, exit code " + std::to_string(faulted.exitCode));
-    } else if (!sameFiles(clean.files, faulted.files, call)) {
-      for (const auto& [name, contents] : clean.files) {
-        const auto got = faulted.files.find(name);
-        if (got == faulted.files.end()) {
-          broken.push_back("same console, but " + name + " is missing");
-        } else if (got->second != contents) {
-          broken.push_back("same console, but " + name + " differs: \"" + shown(got->second) + "\"");
-        }
-      }
-      for (const auto& [name, contents] : faulted.files) {
-        if (!clean.files.count(name)) broken.push_back("same console, but an extra file " + name);
-      }
+  if (sameFiles(clean.files, faulted.files, call)) return;
+  for (const auto& [name, contents] : clean.files) {
+    const auto got = faulted.files.find(name);
+    if (got == faulted.files.end()) {
+      broken.push_back("same console, but " + name + " is missing");
+    } else if (got->second != contents) {
+      broken.push_back("same console, but " + name + " differs: \"" + shown(got->second) + "\"");
     }
-  } else if (faulted.exitCode != 1) {
-    broken.push_back("console \"" + shown(faulted.output) + "\" with exit code " + std::to_string(faulted.exitCode));
   }
+  for (const auto& [name, contents] : faulted.files) {
+    if (!clean.files.count(name)) broken.push_back("same console, but an extra file " + name);
+  }
+}
+
+// The inputs that the clean run leaves alone are unchanged, and every file
+// it replaces is whole.
+void checkUserFiles(const FixtureRun& run, const Outcome& clean, const Outcome& faulted,
+                    std::vector<std::string>& broken) {
   for (const auto& [name, before] : run.files) {
     const auto after = clean.files.find(name);
     const auto now = faulted.files.find(name);
@@ -275,6 +290,67 @@ std::vector<std::string> brokenRules(const FixtureRun& run, const Outcome& clean
     if (now == faulted.files.end() || now->second != before) broken.push_back("the input " + name + " changed");
   }
   for (const std::string& lost : lostFiles(run, clean, faulted)) broken.push_back(lost);
+}
+
+void checkEnding(const Outcome& faulted, std::vector<std::string>& broken) {
+  if (faulted.signal != 0) broken.push_back("killed by signal " + std::to_string(faulted.signal));
+  if (!faulted.errors.empty()) broken.push_back("standard error: " + shown(faulted.errors));
+}
+
+bool endsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+}  // namespace
+
+std::vector<std::string> brokenRules(const FixtureRun& run, const Outcome& clean, const Outcome& faulted,
+                                     const Call& call) {
+  std::vector<std::string> broken;
+  checkEnding(faulted, broken);
+  // A name prompt that came back takes the next answers, which may name any
+  // file (an input, too) as an output: only the replaced files are checked.
+  if (reopensDialogue(run, clean, faulted, call)) {
+    for (const std::string& lost : lostFiles(run, clean, faulted)) broken.push_back(lost);
+    return broken;
+  }
+  if (faulted.output == clean.output) {
+    compareSameConsole(clean, faulted, call, broken);
+  } else if (faulted.exitCode != 1) {
+    broken.push_back("console \"" + shown(faulted.output) + "\" with exit code " + std::to_string(faulted.exitCode));
+  }
+  checkUserFiles(run, clean, faulted, broken);
+  return broken;
+}
+
+std::vector<std::string> memoryMessages(const std::string& program) {
+  if (program == "transmerge") return {"Not enough memory.\a", "Insufficient memory.\a"};
+  return {"Insufficient memory.\a"};
+}
+
+std::vector<std::string> brokenByFailedAllocation(const FixtureRun& run, const Outcome& clean,
+                                                  const Outcome& faulted) {
+  std::vector<std::string> broken;
+  checkEnding(faulted, broken);
+  if (faulted.output == clean.output) {
+    compareSameConsole(clean, faulted, Call{}, broken);
+  } else {
+    // The message closes the console, also a line that a stage left open.
+    const std::vector<std::string> messages = memoryMessages(run.program);
+    const bool withMessage = std::any_of(messages.begin(), messages.end(), [&](const std::string& message) {
+      return endsWith(faulted.output, message + "\n");
+    });
+    if (faulted.exitCode != 1 || !withMessage) {
+      broken.push_back("console \"" + shown(faulted.output) + "\" with exit code " +
+                       std::to_string(faulted.exitCode) + ", not the memory message with exit code 1");
+    }
+    for (const auto& [name, contents] : faulted.files) {
+      const bool expected = run.files.count(name) || clean.files.count(name) ||
+                            std::find(run.leftOnFailure.begin(), run.leftOnFailure.end(), name) !=
+                                run.leftOnFailure.end();
+      if (!expected) broken.push_back("left behind: " + name);
+    }
+  }
+  checkUserFiles(run, clean, faulted, broken);
   return broken;
 }
 

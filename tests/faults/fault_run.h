@@ -23,6 +23,9 @@ struct FixtureRun {
   // The prompts of a name dialogue: a file that does not open brings its
   // prompt back, which is how the program answers a failed open.
   std::vector<std::string> namePrompts;
+  // Files that every failure of the run may leave behind (parsubst's
+  // incomplete "tmp."), beside those of the clean run.
+  std::vector<std::string> leftOnFailure;
 };
 
 // One intercepted call of a run, as the shim numbers it (from 1).
@@ -36,6 +39,8 @@ struct Fault {
   long at = 0;       // 0: no fault
   std::string mode;  // "fail", "half", "kill", "killafter"
   long chunk = 0;    // when not 0, every read and write moves at most this
+  long allocAt = 0;  // when not 0, the allocation (from 1, counted from the
+                     // start of main) that fails
 };
 
 struct Outcome {
@@ -45,6 +50,7 @@ struct Outcome {
   int signal = 0;      // when it was killed
   Files files;         // the scratch directory after the run
   std::vector<Call> calls;  // the intercepted calls (traced runs only)
+  long allocations = 0;     // allocations made from the start of main (traced runs only)
 };
 
 // Sanitizer options for a child: a report ends it with a code (86) that no
@@ -68,6 +74,17 @@ Outcome runUnderShim(const FixtureRun& run, const Fault& fault, bool trace = fal
 //   replaced files are checked.
 std::vector<std::string> brokenRules(const FixtureRun& run, const Outcome& clean, const Outcome& faulted,
                                      const Call& call);
+
+// What a run whose allocation failed broke: the rules of brokenRules
+// (without the name prompt that may come back after a failed open), and a
+// run that does not end as the clean one did ends with exit code 1, its
+// console ending in the program's memory message, and leaves behind no
+// file that neither the clean run nor any failure of the run leaves.
+std::vector<std::string> brokenByFailedAllocation(const FixtureRun& run, const Outcome& clean,
+                                                  const Outcome& faulted);
+
+// The memory messages of a program, bell included.
+std::vector<std::string> memoryMessages(const std::string& program);
 
 // Only what a killed run must keep: every file the clean run replaces is
 // present and whole (old or new), and its old content is still findable.

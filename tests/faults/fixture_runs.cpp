@@ -58,6 +58,14 @@ Files withFile(Files files, const std::string& name, const std::string& contents
   return files;
 }
 
+// parsubst leaves its incomplete new deck behind when it fails.
+std::vector<FixtureRun> withFailureLeftovers(std::vector<FixtureRun> runs) {
+  for (FixtureRun& run : runs) {
+    if (run.program == "parsubst") run.leftOnFailure = {"tmp"};
+  }
+  return runs;
+}
+
 std::vector<FixtureRun> buildRuns() {
   const Files lineprep = exampleFiles("lineprep", kLineprepFiles);
   const Files transmerge = exampleFiles("transmerge", kTransmergeFiles);
@@ -65,32 +73,32 @@ std::vector<FixtureRun> buildRuns() {
   const Files config = exampleFiles("bootedit", {"config.sys"});
   const Files el = exampleFiles("elcompare", {"sample.el"});
   const std::string olderDeck = harness::crlf("an older deck\n");
-  return {
-      {"lineprep_yes", "lineprep", {}, "Y", lineprep, {}, {}},
-      {"lineprep_no", "lineprep", {}, "N", lineprep, {}, {}},
-      {"lineprep_plain_yes", "lineprep", {}, "xY", plainLineprep(), {}, {}},
-      {"lineprep_unknown_level", "lineprep", {}, "Y", lineprepWithUnknownLevel(), {}, {}},
-      {"transmerge_args", "transmerge", {"new.dat", "old.dat", "merged.dat", "table", "1"}, "", transmerge, {}, kTransmergePrompts},
-      {"transmerge_prompts", "transmerge", {}, "new.dat\nold.dat\nmerged.dat\ntable\n1", transmerge, {}, kTransmergePrompts},
-      {"transmerge_in_place", "transmerge", {"new.dat", "old.dat", "new.dat", "table", "1"}, "", transmerge, {}, kTransmergePrompts},
-      {"mixsurvey", "mixsurvey", {}, "", exampleFiles("mixsurvey", {"ing11"}), {}, {}},
-      {"mixsurvey_unix_lines", "mixsurvey", {}, "", {{"ing11", unixLines(exampleFiles("mixsurvey", {"ing11"}).at("ing11"))}}, {}, {}},
-      {"ratios", "ratios", {}, "", exampleFiles("ratios", {"ing11.hf", "parvals"}), {}, {}},
-      {"ratios_difference", "ratios", {"d"}, "", exampleFiles("ratios", {"ing11.hf", "parvals"}), {}, {}},
-      {"parsubst_two_blocks", "parsubst", {"2"}, "", deck, kDeckBackup, {}},
-      {"parsubst_old_backup", "parsubst", {}, "", withFile(deck, "ing11.bak", olderDeck), kDeckBackup, {}},
-      {"parsubst_upper_case", "parsubst", {"2"}, "", upperCaseNames(deck), {{"ING11", "ing11.bak"}}, {}},
-      {"eavshift_argument", "eavshift", {"1.5"}, "", deck, kDeckBackup, {}},
-      {"eavshift_prompt", "eavshift", {}, "-0.25\n", withFile(deck, "ing11.bak", olderDeck), kDeckBackup, {}},
-      {"bootedit_raise", "bootedit", {"FILES=30", "/P"}, "", config, {}, {}},
-      {"bootedit_append_restart", "bootedit", {"LASTDRIVE=Z", "/R"}, "x\x03", config, {}, {}},
-      {"bootedit_unchanged", "bootedit", {"FILES=15"}, "", config, {}, {}},
-      {"bootedit_upper_case", "bootedit", {"FILES=30"}, "", upperCaseNames(config), {}, {}},
-      {"bootedit_create", "bootedit", {"FILES=30"}, "", {}, {}, {}},
-      {"elcompare_argument", "elcompare", {"sample.el"}, "", el, {}, kElcomparePrompts},
-      {"elcompare_prompt", "elcompare", {}, "missing.el\nsample.el\n", el, {}, kElcomparePrompts},
-      {"elcompare_in_place", "elcompare", {"el.cmp"}, "", {{"el.cmp", el.at("sample.el")}}, {}, kElcomparePrompts},
-  };
+  return withFailureLeftovers({
+      {"lineprep_yes", "lineprep", {}, "Y", lineprep, {}, {}, {}},
+      {"lineprep_no", "lineprep", {}, "N", lineprep, {}, {}, {}},
+      {"lineprep_plain_yes", "lineprep", {}, "xY", plainLineprep(), {}, {}, {}},
+      {"lineprep_unknown_level", "lineprep", {}, "Y", lineprepWithUnknownLevel(), {}, {}, {}},
+      {"transmerge_args", "transmerge", {"new.dat", "old.dat", "merged.dat", "table", "1"}, "", transmerge, {}, kTransmergePrompts, {}},
+      {"transmerge_prompts", "transmerge", {}, "new.dat\nold.dat\nmerged.dat\ntable\n1", transmerge, {}, kTransmergePrompts, {}},
+      {"transmerge_in_place", "transmerge", {"new.dat", "old.dat", "new.dat", "table", "1"}, "", transmerge, {}, kTransmergePrompts, {}},
+      {"mixsurvey", "mixsurvey", {}, "", exampleFiles("mixsurvey", {"ing11"}), {}, {}, {}},
+      {"mixsurvey_unix_lines", "mixsurvey", {}, "", {{"ing11", unixLines(exampleFiles("mixsurvey", {"ing11"}).at("ing11"))}}, {}, {}, {}},
+      {"ratios", "ratios", {}, "", exampleFiles("ratios", {"ing11.hf", "parvals"}), {}, {}, {}},
+      {"ratios_difference", "ratios", {"d"}, "", exampleFiles("ratios", {"ing11.hf", "parvals"}), {}, {}, {}},
+      {"parsubst_two_blocks", "parsubst", {"2"}, "", deck, kDeckBackup, {}, {}},
+      {"parsubst_old_backup", "parsubst", {}, "", withFile(deck, "ing11.bak", olderDeck), kDeckBackup, {}, {}},
+      {"parsubst_upper_case", "parsubst", {"2"}, "", upperCaseNames(deck), {{"ING11", "ing11.bak"}}, {}, {}},
+      {"eavshift_argument", "eavshift", {"1.5"}, "", deck, kDeckBackup, {}, {}},
+      {"eavshift_prompt", "eavshift", {}, "-0.25\n", withFile(deck, "ing11.bak", olderDeck), kDeckBackup, {}, {}},
+      {"bootedit_raise", "bootedit", {"FILES=30", "/P"}, "", config, {}, {}, {}},
+      {"bootedit_append_restart", "bootedit", {"LASTDRIVE=Z", "/R"}, "x\x03", config, {}, {}, {}},
+      {"bootedit_unchanged", "bootedit", {"FILES=15"}, "", config, {}, {}, {}},
+      {"bootedit_upper_case", "bootedit", {"FILES=30"}, "", upperCaseNames(config), {}, {}, {}},
+      {"bootedit_create", "bootedit", {"FILES=30"}, "", {}, {}, {}, {}},
+      {"elcompare_argument", "elcompare", {"sample.el"}, "", el, {}, kElcomparePrompts, {}},
+      {"elcompare_prompt", "elcompare", {}, "missing.el\nsample.el\n", el, {}, kElcomparePrompts, {}},
+      {"elcompare_in_place", "elcompare", {"el.cmp"}, "", {{"el.cmp", el.at("sample.el")}}, {}, kElcomparePrompts, {}},
+  });
 }
 
 }  // namespace

@@ -17,6 +17,22 @@
 //   FAULT_DIR    the scratch directory (default: the working directory at
 //                start-up)
 //   FAULT_ERRNO  when set, the errno of a failing call (EPERM = 1, ...)
+//   FAULT_CALL   when set ("write", "fsync", ...), FAULT_AT counts only the
+//                calls of that kind: FAULT_CALL=write FAULT_AT=2 acts on the
+//                second write
+//   FAULT_ONWARDS  when 1, FAULT_MODE acts on the call at FAULT_AT and on
+//                every later one that FAULT_AT counts
+//
+// A read error of one file, as a bad sector gives it: read() and pread() of
+// the file named FAULT_READ_FILE (its last path component) deliver its
+// first FAULT_READ_AFTER bytes and then fail with EIO.
+//
+// Allocations (malloc, calloc, realloc, aligned_alloc, posix_memalign and
+// memalign) are numbered apart, from the start of main() on:
+//   FAULT_ALLOC_AT     index (from 1) of the allocation that fails (once,
+//                      with ENOMEM; every later one succeeds)
+//   FAULT_ALLOC_COUNT  file in which the number of allocations made so far
+//                      is kept, for the caller to read after the run
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <dlfcn.h>
@@ -27,6 +43,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -42,6 +59,11 @@ static struct {
   int ready;
   long counter;
   long target;
+  char kind[16];    // FAULT_CALL: the kind of call that FAULT_AT counts
+  long kindCounter;
+  int onwards;
+  char readFile[NAME_LEN];  // FAULT_READ_FILE
+  off_t readAfter;
   size_t chunk;
   int failErrno;  // 0: each call's own
   enum Mode mode;
@@ -88,6 +110,14 @@ static void setUp(void) {
   if (mode && strcmp(mode, "half") == 0) state.mode = kHalf;
   if (mode && strcmp(mode, "kill") == 0) state.mode = kKill;
   if (mode && strcmp(mode, "killafter") == 0) state.mode = kKillAfter;
+  const char* kind = getenv("FAULT_CALL");
+  if (kind) snprintf(state.kind, sizeof state.kind, "%s", kind);
+  const char* onwards = getenv("FAULT_ONWARDS");
+  state.onwards = onwards && strcmp(onwards, "1") == 0;
+  const char* readFile = getenv("FAULT_READ_FILE");
+  if (readFile) snprintf(state.readFile, sizeof state.readFile, "%s", readFile);
+  const char* readAfter = getenv("FAULT_READ_AFTER");
+  state.readAfter = readAfter ? (off_t)atoll(readAfter) : 0;
   const char* dir = getenv("FAULT_DIR");
   if (dir && strlen(dir) < sizeof state.dir) {
     strcpy(state.dir, dir);
@@ -140,7 +170,12 @@ static enum Mode countCall(const char* call, const char* name) {
     strcat(line, "\n");
     syscall(SYS_write, state.traceFd, line, strlen(line));
   }
-  if (index != state.target) return kNone;
+  long counted = index;
+  if (state.kind[0]) {
+    if (strcmp(call, state.kind) != 0) return kNone;
+    counted = ++state.kindCounter;
+  }
+  if (state.target <= 0 || (state.onwards ? counted < state.target : counted != state.target)) return kNone;
   if (state.mode == kKill) syscall(SYS_kill, getpid(), SIGKILL);
   return state.mode;
 }
@@ -277,12 +312,24 @@ int closedir(DIR* dir) {
 
 // ---- reading and writing ----
 
+// The bytes of `count` at `offset` that the read-error file still delivers;
+// -1 when the read fails.
+static ssize_t beforeReadError(int fd, size_t count, off_t offset, int positioned) {
+  if (!state.readFile[0] || count == 0 || strcmp(state.fdName[fd], state.readFile) != 0) return (ssize_t)count;
+  const off_t at = positioned ? offset : lseek(fd, 0, SEEK_CUR);
+  if (at >= state.readAfter) return -1;
+  const off_t left = state.readAfter - at;
+  return (off_t)count < left ? (ssize_t)count : (ssize_t)left;
+}
+
 static ssize_t readFd(const char* call, int fd, void* buffer, size_t count, off_t offset, int positioned) {
   enum Mode action = watchedFd(fd) ? countCall(call, state.fdName[fd]) : kNone;
-  if (action == kFail) {
+  const ssize_t allowed = watchedFd(fd) ? beforeReadError(fd, count, offset, positioned) : (ssize_t)count;
+  if (action == kFail || allowed < 0) {
     errno = failure(EIO);
     return -1;
   }
+  count = (size_t)allowed;
   if (watchedFd(fd)) count = moved(count, action);
   const ssize_t got = positioned ? REAL(pread)(fd, buffer, count, offset) : REAL(read)(fd, buffer, count);
   killIfAfter(action);
@@ -390,3 +437,141 @@ int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned
   BY_NAME("rename", from, EIO, REAL(renameat2)(fromDir, from, toDir, to, flags));
 }
 int link(const char* from, const char* to) { BY_NAME("link", from, EIO, REAL(link)(from, to)); }
+
+// ---- allocations ----
+
+static struct {
+  int counting;               // main() has begun
+  long failAt;                // 0: none
+  long ownCount;              // the count when no FAULT_ALLOC_COUNT is given
+  long* count;                // where the count is kept
+  int (*main)(int, char**, char**);
+} alloc = {0, 0, 0, &alloc.ownCount, NULL};
+
+// The first allocations of the process may come while the real functions
+// are being looked up (dlsym allocates): they are served from this arena and
+// never freed.
+static char arena[1 << 16] __attribute__((aligned(64)));
+static size_t arenaUsed;
+static int lookingUp;  // the lookups happen before any thread is started
+
+static int inArena(const void* p) { return (const char*)p >= arena && (const char*)p < arena + sizeof arena; }
+
+static void* fromArena(size_t size) {
+  const size_t start = (arenaUsed + 63) & ~(size_t)63;
+  if (start + size > sizeof arena) return NULL;
+  arenaUsed = start + size;
+  return arena + start;
+}
+
+// The real allocator function `name`, or NULL while a lookup is under way.
+static void* realAllocator(void** slot, const char* name) {
+  if (!*slot && !lookingUp) {
+    lookingUp = 1;
+    *slot = realFunction(name);
+    lookingUp = 0;
+  }
+  return *slot;
+}
+#define ALLOCATOR(name) ((__typeof__(&name))realAllocator(&name##Real, #name))
+static void *mallocReal, *callocReal, *reallocReal, *freeReal, *aligned_allocReal, *posix_memalignReal,
+    *memalignReal;
+
+static void setUpAllocations(void) {
+  const char* at = getenv("FAULT_ALLOC_AT");
+  alloc.failAt = at ? atol(at) : 0;
+  const char* countFile = getenv("FAULT_ALLOC_COUNT");
+  if (!countFile) return;
+  const int fd = (int)syscall(SYS_open, countFile, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0 || ftruncate(fd, sizeof(long)) != 0) return;
+  void* shared = mmap(NULL, sizeof(long), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  syscall(SYS_close, fd);
+  if (shared != MAP_FAILED) alloc.count = (long*)shared;
+}
+
+// Numbers an allocation; true for the one that is to fail.
+static int allocationFails(void) {
+  if (!alloc.counting) return 0;
+  const long index = __atomic_add_fetch(alloc.count, 1, __ATOMIC_RELAXED);
+  return index == alloc.failAt;
+}
+
+static int startCounting(int argc, char** argv, char** envp) {
+  setUpAllocations();
+  alloc.counting = 1;
+  return alloc.main(argc, argv, envp);
+}
+
+typedef int (*StartMain)(int (*)(int, char**, char**), int, char**, void (*)(void), void (*)(void), void (*)(void),
+                         void*);
+
+int __libc_start_main(int (*main)(int, char**, char**), int argc, char** argv, void (*init)(void),
+                      void (*fini)(void), void (*rtldFini)(void), void* stackEnd) {
+  alloc.main = main;
+  StartMain real = (StartMain)realFunction("__libc_start_main");
+  return real(startCounting, argc, argv, init, fini, rtldFini, stackEnd);
+}
+
+void* malloc(size_t size) {
+  void* (*real)(size_t) = ALLOCATOR(malloc);
+  if (!real) return fromArena(size);
+  if (allocationFails()) {
+    errno = ENOMEM;
+    return NULL;
+  }
+  return real(size);
+}
+
+void* calloc(size_t count, size_t size) {
+  void* (*real)(size_t, size_t) = ALLOCATOR(calloc);
+  if (!real) return size && count > sizeof arena / size ? NULL : fromArena(count * size);  // arena bytes are 0
+  if (allocationFails()) {
+    errno = ENOMEM;
+    return NULL;
+  }
+  return real(count, size);
+}
+
+// free() is looked up when the shim is loaded, never here: dlsym itself
+// frees its last error text, and would come back here with it. A block freed
+// before that is left alone.
+void free(void* p) {
+  if (!p || inArena(p) || !freeReal) return;
+  ((void (*)(void*))freeReal)(p);
+}
+
+__attribute__((constructor)) static void lookUpFree(void) { (void)ALLOCATOR(free); }
+
+void* realloc(void* p, size_t size) {
+  void* (*real)(void*, size_t) = ALLOCATOR(realloc);
+  if (!real) return NULL;
+  if (allocationFails()) {
+    errno = ENOMEM;
+    return NULL;
+  }
+  if (inArena(p)) {  // moved out of the arena; its old size is not known, at most the rest of it
+    void* moved = real(NULL, size);
+    const size_t left = (size_t)(arena + sizeof arena - (char*)p);
+    if (moved) memcpy(moved, p, size < left ? size : left);
+    return moved;
+  }
+  return real(p, size);
+}
+
+// aligned_alloc and memalign: `real` is NULL while it is being looked up.
+static void* alignedBlock(void* (*real)(size_t, size_t), size_t alignment, size_t size) {
+  if (!real || allocationFails()) {
+    errno = ENOMEM;
+    return NULL;
+  }
+  return real(alignment, size);
+}
+
+void* aligned_alloc(size_t alignment, size_t size) { return alignedBlock(ALLOCATOR(aligned_alloc), alignment, size); }
+void* memalign(size_t alignment, size_t size) { return alignedBlock(ALLOCATOR(memalign), alignment, size); }
+
+int posix_memalign(void** out, size_t alignment, size_t size) {
+  int (*real)(void**, size_t, size_t) = ALLOCATOR(posix_memalign);
+  if (!real || allocationFails()) return ENOMEM;
+  return real(out, alignment, size);
+}

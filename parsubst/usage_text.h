@@ -1,0 +1,6 @@
+// parsubst's answer to --help, and what its command line takes.
+#pragma once
+
+#include "common/usage.h"
+
+extern const common::ProgramUsage kParsubstUsage;
