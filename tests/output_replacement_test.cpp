@@ -97,7 +97,7 @@ TEST(TransmergeInPlace, AFailureLeavesTheInputWholeAndNoTemporaryFile) {
       {"write:1+", kStages + std::string("\n") + kCloseError, 1},
       {"fsync:1", kStages + std::string("\n") + kCloseError, 1},
       {"rename:1", kStages + std::string("\n") + kCloseError, 1},
-      {"read:1", "Reading levels data...\ndone.\nReading NEW TRANS file...\nError reading NEW TRANS file.\a\n", 1},
+      {"read:new.dat", "Reading levels data...\ndone.\nReading NEW TRANS file...\nError reading NEW TRANS file.\a\n", 1},
   };
   for (const auto& c : cases) {
     const auto result = replacefault::runWithFault(c.fault, transmerge({"new.dat", "old.dat", "new.dat", "table", "1"}));

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -495,6 +496,25 @@ TEST(TransmergeInputs, AllPromptsInOrderThenTheMerge) {
                                kStages);
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.files.at("out.dat"), kMerged);
+}
+
+TEST(TransmergeInputs, EachFileIsReadInItsOwnStage) {
+  // The console lines say what is being read: the table, then NEW, then
+  // OLD, none of them while the names are asked for (the traced read calls,
+  // runs of the same file taken together).
+  const fs::path trace = harness::makeTempDir("transmerge-trace") / "trace";
+  harness::Run run{"transmerge", {}, "new.dat\nold.dat\nout.dat\ntable\n1", mainFiles()};
+  run.environment = harness::faultShim({"FAULT_TRACE=" + trace.string()});
+  const auto result = harness::run(run);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.files.at("out.dat"), kMerged);
+  std::vector<std::string> readFiles;
+  std::istringstream calls(harness::readWhole(trace));
+  for (std::string index, call, name; calls >> index >> call >> name;) {
+    if (call == "read" && (readFiles.empty() || readFiles.back() != name)) readFiles.push_back(name);
+  }
+  EXPECT_EQ(readFiles, (std::vector<std::string>{"table", "new.dat", "old.dat"}));
+  fs::remove_all(trace.parent_path());
 }
 
 TEST(TransmergeInputs, RefusedArgumentsLeadSilentlyToTheirPrompts) {

@@ -46,8 +46,8 @@ std::string obtainFile(int position, const char* prompt, int longestName,
   }
 }
 
-// The output may be the NEW or the OLD TRANS file, which are in memory by
-// now: it then replaces that file only once it is complete. A table named on
+// The output may be the NEW or the OLD TRANS file, which are read only
+// later: it then replaces that file only once it is complete. A table named on
 // the command line as the output would be emptied before it is read: the
 // run is refused before the output is created.
 bool createOutput(common::OutputFile& output, const std::string& name, const std::string& newName,
@@ -75,18 +75,10 @@ bool obtainNamesMode() {
 }  // namespace
 
 void obtainInputs(Inputs& inputs) {
-  const std::string newName = obtainFile(1, "NEW TRANS file name: ", 255, [&inputs](const std::string& name) {
-    common::TextReader file;
-    if (!file.open(name)) return false;
-    inputs.newTrans = loadNewTrans(file);
-    return true;
-  });
-  const std::string oldName = obtainFile(2, "OLD TRANS file name: ", 255, [&inputs](const std::string& name) {
-    common::TextReader file;
-    if (!file.open(name)) return false;
-    inputs.oldTrans = loadOldTrans(file);
-    return true;
-  });
+  const std::string newName = obtainFile(1, "NEW TRANS file name: ", 255,
+                                         [&inputs](const std::string& name) { return inputs.newTrans.open(name); });
+  const std::string oldName = obtainFile(2, "OLD TRANS file name: ", 255,
+                                         [&inputs](const std::string& name) { return inputs.oldTrans.open(name); });
   const std::string outputName =
       obtainFile(3, "TRANS output file name: ", kLongestOutputName, [&](const std::string& name) {
         return createOutput(inputs.output, name, newName, oldName);

@@ -4,15 +4,15 @@
 
 #include "common/replacefile.h"
 #include "common/textfile.h"
-#include "transmerge/trans.h"
 
 namespace transmerge {
 
+// The input files stay open, unread, until their stages read them.
 struct Inputs {
-  NewTransFile newTrans;  // read in full when its name was accepted
-  OldTransFile oldTrans;
+  common::TextReader newTrans;
+  common::TextReader oldTrans;
   common::OutputFile output;  // created when its name was accepted
-  common::TextReader table;   // open, unread
+  common::TextReader table;
   bool namesMode = false;
 };
 

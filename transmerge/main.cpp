@@ -28,13 +28,17 @@ int main(int argc, char** argv) {
   common::consoleWriteLine("done.");
 
   common::consoleWriteLine("Reading NEW TRANS file...");
-  mergeNewTrans(store, inputs.newTrans);
-  inputs.newTrans = {};
+  {
+    NewTransFile file = loadNewTrans(inputs.newTrans);
+    mergeNewTrans(store, file);
+  }
   common::consoleWriteLine("done.");
 
   common::consoleWriteLine("Reading OLD TRANS file...");
-  mergeOldTrans(store, inputs.oldTrans);
-  inputs.oldTrans = {};
+  {
+    OldTransFile file = loadOldTrans(inputs.oldTrans);
+    mergeOldTrans(store, file);
+  }
   common::consoleWriteLine("done.");
 
   if (store.levels.empty()) common::failWith(std::string("No levels found.") + common::kBell);
