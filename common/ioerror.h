@@ -2,8 +2,27 @@
 //
 // A failing file or console operation stores its code. While a code is
 // pending, later reads and writes do nothing (reads give an empty text or 0)
-// and atEnd() reports true. Reading the code with takeIoError() resets it.
+// and atEnd() reports true, so nothing can pass for a good result once an
+// operation has failed. After an operation it guards, a caller looks at the
+// code in one of three ways:
+//   - failOnIoError(message): the failure ends the run with that message;
+//   - takeIoError(): the caller acts on the failure itself (its result must
+//     be looked at);
+//   - clearIoError(): a failure that is of no interest is dropped, on purpose
+//     (a clean-up after the run has failed already, a file that may be
+//     missing).
+//
+// Threading: the code is a plain variable that belongs to the main thread,
+// the one that runs the program's stages. Only that thread makes the calls
+// of this header, and only it ends the run (faults.h). Helper threads, such
+// as those that read and examine blocks of a listing or make output lines
+// in lineprep and transmerge, make none of them: a block read through
+// TextReader::readBytes (LineBlocks) leaves the pending code alone and keeps
+// a failure in the reader (readFailed()), which the main thread reports once
+// the helpers are done; lines are examined and made without file calls.
 #pragma once
+
+#include <string_view>
 
 namespace common {
 
@@ -18,12 +37,21 @@ enum IoCode : int {
   kIoBadNumber = 106,
 };
 
-int takeIoError();            // returns the pending code and resets it to 0
-bool ioErrorPending();
-void setIoError(int code);    // stores `code` unless one is pending already
-void replaceIoError(int code);  // stores `code` even when one is pending (close)
+int takeIoError();  // returns the pending code and resets it to 0
+void clearIoError();              // resets the pending code, which is not wanted
+[[nodiscard]] bool ioErrorPending();
+void setIoError(int code);        // stores `code` unless one is pending already
+void replaceIoError(int code);    // stores `code` even when one is pending (close)
+
+// Takes the pending code; when one was pending, writes `message` and the
+// bell and ends the run with exit code 1 (failWithBell). Called right after
+// the operations it guards:
+//   ing11.open(name);
+//   common::failOnIoError("Can not open ING11 file.");
+void failOnIoError(std::string_view message);
+
 // The code of a failed system call; ENOMEM ends the run with the memory
 // message instead (a failed allocation is never taken for an I/O error).
-int ioCodeFromErrno(int err);
+[[nodiscard]] int ioCodeFromErrno(int err);
 
 }  // namespace common
