@@ -50,17 +50,18 @@ std::int64_t lineCounter = 0;
 bool firstCiSectionSeen = false;
 bool secondGroupStarted = false;
 
-// After these failures the output file keeps what was written to it.
-[[noreturn]] void failKeepingOutput(const std::string& line) {
+// Before the failures after which the output file keeps what was written
+// to it: both files are closed.
+void closeKeepingOutput() {
   topmix.close();
   common::clearIoError();
   ing11.close();
-  common::failWith(line);
 }
 
 // The two messages that carry a line number have the bell before it.
 [[noreturn]] void failAtLine(const char* text) {
-  failKeepingOutput(std::string(text) + kBell + common::formatInteger(lineCounter, 0));
+  closeKeepingOutput();
+  common::failWith(std::string(text) + kBell + common::formatInteger(lineCounter, 0));
 }
 
 void countLine() {
@@ -88,8 +89,9 @@ void handleConfiguration(std::string line) {
   const common::IntegerParse count = common::deck::parameterCount(line);
   if (!count.ok()) failAtLine("IN19 file format error: wrong number of parameters in line ");
   if (static_cast<int>(table.size()) + 1 > kMaxConfigurations) {
-    failKeepingOutput("Max. number of configurations (" + common::formatInteger(kMaxConfigurations, 0) +
-                      " is exceeded." + kBell);
+    closeKeepingOutput();
+    common::failWithBell("Max. number of configurations (" + common::formatInteger(kMaxConfigurations, 0) +
+                         " is exceeded.");
   }
   Configuration entry;
   entry.name = common::deck::configurationName(line);
@@ -122,9 +124,9 @@ Configuration* findConfiguration(const std::string& name) {
   topmix.writeLine(name + ".");
   topmix.writeLine();
   for (const Configuration& entry : table) topmix.writeLine(entry.name);
-  common::clearIoError();
-  failKeepingOutput(std::string("Conf. name is not found in") + (secondGroupStarted ? " second" : "") +
-                    " CI section of ING11." + kBell);
+  closeKeepingOutput();
+  common::failWithBell(std::string("Conf. name is not found in") + (secondGroupStarted ? " second" : "") +
+                       " CI section of ING11.");
 }
 
 // The Sav or Smax column: the expected shift maxCI^2/distance, or "?" where
