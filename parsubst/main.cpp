@@ -32,6 +32,8 @@ std::string current;          // current ING11 line
 bool currentPresent = false;  // false when the deck had no line left for it
 std::string parLine;          // current PARVALS line
 
+// The file operations of the run, each checked right away: a failure ends
+// the run with the message of its file.
 bool deckAtEnd() {
   const bool atEnd = deck.atEnd();
   common::failOnIoError(kDeckReadError);
