@@ -14,12 +14,15 @@
 //
 // Threading: the code is a plain variable that belongs to the main thread,
 // the one that runs the program's stages. Only that thread makes the calls
-// of this header, and only it ends the run (faults.h). Helper threads, such
-// as those that read and examine blocks of a listing or make output lines
-// in lineprep and transmerge, make none of them: a block read through
-// TextReader::readBytes (LineBlocks) leaves the pending code alone and keeps
-// a failure in the reader (readFailed()), which the main thread reports once
-// the helpers are done; lines are examined and made without file calls.
+// of this header, and only it ends the run (faults.h): a code set by another
+// thread would race with the main thread's file calls and silence them at a
+// moment of its own. Helper threads (those that read and examine the blocks
+// of a listing, or make output lines, beside the main thread) make none of
+// these calls. Their one file call is TextReader::readBytes (through
+// LineBlocks), which leaves the pending code alone and keeps a failed read
+// in the reader (readFailed()) for the main thread to report once the
+// helpers are done; they examine and make lines without file calls, and
+// hand a run-time fault to the main thread as well.
 #pragma once
 
 #include <string_view>
@@ -37,11 +40,11 @@ enum IoCode : int {
   kIoBadNumber = 106,
 };
 
-int takeIoError();  // returns the pending code and resets it to 0
-void clearIoError();              // resets the pending code, which is not wanted
+int takeIoError();              // returns the pending code and resets it to 0
+void clearIoError();            // resets the pending code, which is not wanted
 [[nodiscard]] bool ioErrorPending();
-void setIoError(int code);        // stores `code` unless one is pending already
-void replaceIoError(int code);    // stores `code` even when one is pending (close)
+void setIoError(int code);      // stores `code` unless one is pending already
+void replaceIoError(int code);  // stores `code` even when one is pending (close)
 
 // Takes the pending code; when one was pending, writes `message` and the
 // bell and ends the run with exit code 1 (failWithBell). Called right after
