@@ -5,8 +5,8 @@
 #   bench/lineprep_exactness.sh check PROGRAM [WORK_DIR]    compares with it
 # The cases: the scale case (5,000 levels, about 2*10^6 lines), a smaller
 # case answered Y and N, and its variants (bench/lineprep_variants.py).
-# In a build configured with -DRCG_TEST_HOOKS=ON, LINEPREP_THREADS and
-# LINEPREP_CHUNK set the thread count and the reading chunk in bytes.
+# In a build configured with -DRCG_TEST_HOOKS=ON, RCG_THREADS and
+# RCG_CHUNK set the thread count and the reading chunk in bytes.
 set -e
 mode=${1:?usage: lineprep_exactness.sh record|check PROGRAM [WORK_DIR]}
 program=$(cd "$(dirname "${2:?usage: lineprep_exactness.sh record|check PROGRAM [WORK_DIR]}")" && pwd)/$(basename "$2")

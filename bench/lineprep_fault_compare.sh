@@ -22,10 +22,10 @@ run() {
   cd "$dir"
   set +e
   if [ "$4" = read ]; then
-    printf Y | LINEPREP_THREADS=$3 LD_PRELOAD=$shim FAULT_READ_FILE=trans.lst FAULT_READ_AFTER=$5 "$1" > console.txt
+    printf Y | RCG_THREADS=$3 LD_PRELOAD=$shim FAULT_READ_FILE=trans.lst FAULT_READ_AFTER=$5 "$1" > console.txt
   else
     ln -s /dev/full "$5"
-    printf Y | LINEPREP_THREADS=$3 "$1" > console.txt
+    printf Y | RCG_THREADS=$3 "$1" > console.txt
   fi
   echo "exit $?"
   set -e

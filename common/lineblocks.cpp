@@ -12,14 +12,16 @@ constexpr char kCtrlZ = 26;
 
 }  // namespace
 
-LineBlocks::LineBlocks(TextReader& file, std::size_t blockBytes, int capacity)
+LineBlocks::LineBlocks(TextReader& file, std::size_t blockBytes, int capacity, int ring)
     : file_(file),
       blockBytes_(std::max<std::size_t>(blockBytes, 1)),
-      capacity_(static_cast<std::size_t>(std::max(capacity, 0))) {}
+      capacity_(static_cast<std::size_t>(std::max(capacity, 0))),
+      blocks_(static_cast<std::size_t>(std::max(ring, 2))),
+      finished_(blocks_.size()) {}
 
 bool LineBlocks::next(std::vector<std::string_view>& lines) {
   lines.clear();
-  turn_ ^= 1;
+  turn_ = (turn_ + 1) % blocks_.size();
   block_ = &blocks_[turn_];
   finishedLine_ = &finished_[turn_];
   block_->resize(blockBytes_);

@@ -23,10 +23,12 @@ class LineBlocks {
  public:
   static constexpr std::size_t kDefaultBlock = std::size_t{2} << 20;
 
-  LineBlocks(TextReader& file, std::size_t blockBytes = kDefaultBlock, int capacity = kTextCapacity);
+  // The views of a block stay valid for the `ring` - 1 calls of next()
+  // after the one that gave them (at least one), so that blocks can be
+  // examined while the following ones are read.
+  LineBlocks(TextReader& file, std::size_t blockBytes = kDefaultBlock, int capacity = kTextCapacity, int ring = 2);
 
-  // The next lines (views valid until the call after the next one, so that
-  // one block can be examined while the next is read); false, with `lines`
+  // The next lines (views valid as the constructor says); false, with `lines`
   // empty, once no line remains: at the end of the data, at a Ctrl-Z, or
   // after a failed read (then file.readFailed() is true).
   bool next(std::vector<std::string_view>& lines);
@@ -40,16 +42,16 @@ class LineBlocks {
   TextReader& file_;
   std::size_t blockBytes_;
   std::size_t capacity_;
-  std::vector<char> blocks_[2];  // used in turn
-  std::vector<char>* block_ = &blocks_[0];
+  std::vector<std::vector<char>> blocks_;  // used in turn
+  std::vector<char>* block_ = nullptr;
   // A line that runs on past the block: its kept characters and whether
   // its CR has been seen (the next byte decides on the LF).
   std::string carried_;
   bool carrying_ = false;
   bool carriedCR_ = false;
-  std::string finished_[2];  // the carried line once whole, with its block
-  std::string* finishedLine_ = &finished_[0];
-  int turn_ = 0;
+  std::vector<std::string> finished_;  // the carried line once whole, with its block
+  std::string* finishedLine_ = nullptr;
+  std::size_t turn_ = 0;
   bool done_ = false;
 };
 

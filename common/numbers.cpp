@@ -359,18 +359,6 @@ void appendScientificText(std::string& out, long double value, int width, int n,
 
 }  // namespace
 
-void appendInteger(std::string& out, long long value, int width) {
-  char text[24];
-  int at = 24;
-  unsigned long long magnitude = value < 0 ? 0ull - static_cast<unsigned long long>(value) : value;
-  do {
-    text[--at] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (value < 0) text[--at] = '-';
-  appendPadded(out, text + at, static_cast<std::size_t>(24 - at), width);
-}
-
 namespace {
 
 constexpr auto kPowersOfTen = [] {
@@ -431,7 +419,10 @@ bool appendFixedByInteger(std::string& out, long double value, int width, int de
 
 }  // namespace
 
-void appendFixed(std::string& out, long double value, int width, int decimals, RealClass cls) {
+namespace {
+
+// The fixed form digit by digit (every value the paths above do not take).
+void appendFixedByDigits(std::string& out, long double value, int width, int decimals, RealClass cls) {
   if (cls == RealClass::Extended && decimals >= 0 && decimals <= 18 && std::isfinite(value) &&
       appendFixedByInteger(out, value, width, decimals)) {
     return;
@@ -459,6 +450,171 @@ void appendFixed(std::string& out, long double value, int width, int decimals, R
     }
   }
   appendPadded(out, text, length, width);
+}
+
+// ---- Fields written into a caller's buffer ----
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the decimal digits of `value` so that they end at `end`; returns
+// the first of them.
+char* digitsBefore(char* end, uint64_t value) {
+  while (value >= 100) {
+    const std::size_t pair = static_cast<std::size_t>(value % 100) * 2;
+    value /= 100;
+    *--end = kDigitPairs[pair + 1];
+    *--end = kDigitPairs[pair];
+  }
+  if (value >= 10) {
+    const std::size_t pair = static_cast<std::size_t>(value) * 2;
+    *--end = kDigitPairs[pair + 1];
+    *--end = kDigitPairs[pair];
+  } else {
+    *--end = static_cast<char>('0' + value);
+  }
+  return end;
+}
+
+// The `length` characters at `text` written at `at` with blanks in front up
+// to `width`.
+char* putPadded(char* at, const char* text, std::size_t length, int width) {
+  if (width > 0 && length < static_cast<std::size_t>(width)) {
+    const std::size_t blanks = static_cast<std::size_t>(width) - length;
+    std::memset(at, ' ', blanks);
+    at += blanks;
+  }
+  std::memcpy(at, text, length);
+  return at + length;
+}
+
+// |value| x 10^decimals rounded as the extended fixed form rounds it, for
+// the values whose exact decimal expansion has at most 18 significant
+// digits: the 18-digit rounding then changes nothing and only the rounding
+// of the kept digits (half away from zero) remains. With |value| = m x 2^-k
+// (m odd) the expansion is that of m x 5^k. False for any other value.
+bool exactlyScaled(long double magnitude, int decimals, uint64_t& scaled) {
+  const Binary b = binaryOf(magnitude);
+  if (b.mantissa == 0) {
+    scaled = 0;
+    return true;
+  }
+  const int zeros = __builtin_ctzll(b.mantissa);
+  const uint64_t m = b.mantissa >> zeros;
+  const int e = b.shift + zeros;
+  const uint64_t power = kPowersOfTen[static_cast<std::size_t>(decimals)];
+  if (e >= 0) {
+    if (e >= 60 || (m >> (60 - e)) != 0) return false;
+    const Uint128 product = (static_cast<Uint128>(m) << e) * power;
+    if (product >= kTen18) return false;
+    scaled = static_cast<uint64_t>(product);
+    return true;
+  }
+  const int k = -e;
+  if (k > 27) return false;
+  uint64_t digits = 0;
+  uint64_t small = 0;
+  if (!__builtin_mul_overflow(m, kPowersOfFive[static_cast<std::size_t>(k)], &digits) &&
+      !__builtin_mul_overflow(m, power, &small)) {
+    // The usual case (a 32-bit field, a few decimals) in 64 bits.
+    if (digits >= kTen18) return false;
+    scaled = (small >> k) + ((small >> (k - 1)) & 1u);
+    return true;
+  }
+  if (static_cast<Uint128>(m) * kPowersOfFive[static_cast<std::size_t>(k)] >= kTen18) return false;
+  const Uint128 product = static_cast<Uint128>(m) * power;  // m < 10^18, so below 2^120
+  const Uint128 whole = product >> k;
+  if ((whole >> 63) != 0) return false;
+  scaled = static_cast<uint64_t>(whole) + static_cast<uint64_t>((product >> (k - 1)) & 1u);
+  return true;
+}
+
+// scaled / 10^decimals in fixed form, padded to `width`.
+char* putScaled(char* at, bool negative, uint64_t scaled, int width, int decimals) {
+  char text[64];
+  char* end = text + sizeof text;
+  char* first = end;
+  for (int i = 0; i < decimals; ++i) {
+    *--first = static_cast<char>('0' + scaled % 10);
+    scaled /= 10;
+  }
+  if (decimals > 0) *--first = '.';
+  first = digitsBefore(first, scaled);
+  if (negative) *--first = '-';
+  return putPadded(at, first, static_cast<std::size_t>(end - first), width);
+}
+
+// |value| x 10^decimals rounded as the extended fixed form rounds it, read
+// off the binary value m x 2^-k directly: X = m x 10^decimals / 2^k, whose
+// integer part q and fraction are exact. The 18-digit rounding moves X by
+// at most half a unit of its 18th digit, 10^(digits of q - 18) / 2 units,
+// so wherever the fraction lies further than that from one half, rounding
+// q + fraction half up gives the result of both roundings. False when the
+// fraction lies that close to one half, or beyond 18 kept digits.
+bool directlyScaled(long double magnitude, int decimals, uint64_t& scaled) {
+  const Binary b = binaryOf(magnitude);
+  if (b.shift >= 0 || b.mantissa == 0) return false;
+  const int k = -b.shift;
+  if (k >= 128) {
+    scaled = 0;  // below 2^-4 units: far below one half
+    return true;
+  }
+  const Uint128 x = static_cast<Uint128>(b.mantissa) * kPowersOfTen[static_cast<std::size_t>(decimals)];
+  const Uint128 q = x >> k;
+  if (q >= kTen18 / 10) return false;
+  const Uint128 fraction = x - (q << k);
+  const Uint128 half = static_cast<Uint128>(1) << (k - 1);
+  int kept = 0;
+  while (kept < 17 && q >= kPowersOfTen[static_cast<std::size_t>(kept)]) ++kept;
+  // The margin 2^k / 10^(18 - kept), taken larger as 2^k / 8^(18 - kept)
+  // (and at least one unit of the fraction).
+  const int marginBits = k - 3 * (18 - kept);
+  const Uint128 margin = marginBits > 0 ? static_cast<Uint128>(1) << marginBits : 1;
+  const Uint128 distance = fraction > half ? fraction - half : half - fraction;
+  if (distance < margin) return false;
+  scaled = static_cast<uint64_t>(q) + (fraction > half ? 1u : 0u);
+  return true;
+}
+
+bool fixedByExactValue(long double value, int decimals, RealClass cls, uint64_t& scaled) {
+  if (cls != RealClass::Extended || decimals < 0 || decimals > 18 || !std::isfinite(value)) return false;
+  const long double magnitude = std::fabs(value);
+  return directlyScaled(magnitude, decimals, scaled) || exactlyScaled(magnitude, decimals, scaled);
+}
+
+}  // namespace
+
+char* putInteger(char* at, long long value, int width) {
+  char text[24];
+  char* end = text + sizeof text;
+  const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  char* first = digitsBefore(end, magnitude);
+  if (value < 0) *--first = '-';
+  return putPadded(at, first, static_cast<std::size_t>(end - first), width);
+}
+
+char* putText(char* at, std::string_view text, int width) { return putPadded(at, text.data(), text.size(), width); }
+
+char* putFixed(char* at, long double value, int width, int decimals, RealClass cls) {
+  uint64_t scaled = 0;
+  if (fixedByExactValue(value, decimals, cls, scaled)) return putScaled(at, std::signbit(value), scaled, width, decimals);
+  std::string text;
+  appendFixedByDigits(text, value, width, decimals, cls);
+  return putText(at, text, 0);
+}
+
+void appendInteger(std::string& out, long long value, int width) {
+  char text[24];
+  appendPadded(out, text, static_cast<std::size_t>(putInteger(text, value, 0) - text), width);
+}
+
+void appendFixed(std::string& out, long double value, int width, int decimals, RealClass cls) {
+  uint64_t scaled = 0;
+  if (!fixedByExactValue(value, decimals, cls, scaled)) return appendFixedByDigits(out, value, width, decimals, cls);
+  char text[64];
+  appendPadded(out, text, static_cast<std::size_t>(putScaled(text, std::signbit(value), scaled, 0, decimals) - text), width);
 }
 
 void appendScientific(std::string& out, long double value, int width, RealClass cls) {
@@ -546,9 +702,26 @@ void skipBlanks(Cursor& c) {
   while (c.peek() == ' ') ++c.pos;
 }
 
+// The common field: an optional sign and at most 9 decimal digits, nothing
+// else; false for any other text.
+bool parseShortDecimal(std::string_view text, int32_t& value) {
+  const bool negative = !text.empty() && text[0] == '-';
+  const std::size_t first = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+  if (text.size() <= first || text.size() - first > 9) return false;
+  int32_t magnitude = 0;
+  for (std::size_t i = first; i < text.size(); ++i) {
+    if (!isDecimalDigit(text[i])) return false;
+    magnitude = magnitude * 10 + (text[i] - '0');
+  }
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
 }  // namespace
 
 IntegerParse parseInteger(std::string_view text) {
+  IntegerParse simple;
+  if (parseShortDecimal(text, simple.value)) return simple;
   Cursor c{text};
   skipBlanks(c);
   int64_t value = 0;

@@ -7,6 +7,7 @@
 // Digits are generated exactly from the binary value.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -38,6 +39,15 @@ std::string formatScientific(long double value, int width, RealClass cls);
 void appendInteger(std::string& out, long long value, int width);
 void appendFixed(std::string& out, long double value, int width, int decimals, RealClass cls);
 void appendScientific(std::string& out, long double value, int width, RealClass cls);
+
+// The same fields written into a caller's buffer, for lines made in bulk:
+// each writes its field at `at` and returns its end. A put may use up to
+// fieldRoom(width) bytes at `at`; those past the returned end are scratch
+// that the next field overwrites.
+constexpr std::size_t fieldRoom(int width) { return static_cast<std::size_t>(width > 0 ? width : 0) + 64; }
+char* putInteger(char* at, long long value, int width);
+char* putText(char* at, std::string_view text, int width);
+char* putFixed(char* at, long double value, int width, int decimals, RealClass cls);
 
 // Result of a conversion: errorPos 0 means success; otherwise the value is 0
 // and errorPos is the 1-based index of the first unusable character, or

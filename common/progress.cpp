@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -95,9 +96,12 @@ std::string lineText(uint64_t done, int share) {
   } else {
     std::snprintf(amount, sizeof amount, "  %llu MB", static_cast<unsigned long long>(done >> 20));
   }
-  std::string text = stage.label + amount;
-  // One column stays free, so the terminal never wraps the line.
-  text.resize(std::min({text.size(), stage.width - 1, kLongestLine}));
+  // One column stays free, so the terminal never wraps the line. A narrow
+  // terminal shortens the label, never the share or the amount.
+  const std::size_t room = std::min(stage.width - 1, kLongestLine);
+  const std::size_t amountLength = std::strlen(amount);
+  std::string text = stage.label.substr(0, room > amountLength ? room - amountLength : 0) + amount;
+  text.resize(std::min(text.size(), room));
   return text;
 }
 

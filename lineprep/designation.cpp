@@ -5,10 +5,12 @@
 
 #include "common/console.h"
 #include "common/dosname.h"
+#include "common/faults.h"
 #include "common/ioerror.h"
 #include "common/numbers.h"
 #include "common/text.h"
 #include "lineprep/levels_reader.h"
+#include "lineprep/scanned_line.h"
 
 namespace lineprep {
 
@@ -37,7 +39,7 @@ void LevelIndex::build(const State& state) {
     slotLevels_[slot].push_back(id);
   }
   for (std::size_t slot = 0; slot < keys.size(); ++slot) {
-    SlotTable& table = bySlot_[slot];
+    SlotTable& table = tables_[slot];
     table.entries.clear();
     table.candidates.clear();
     if (keys[slot].empty()) continue;
@@ -52,6 +54,15 @@ void LevelIndex::build(const State& state) {
       table.candidates.insert(table.candidates.end(), candidates.begin(), candidates.end());
     }
   }
+  orders_.clear();
+  auto order = std::make_unique<SlotOrder>();
+  for (std::size_t slot = 0; slot < order->table.size(); ++slot) order->table[slot] = static_cast<uint8_t>(slot);
+  publish(std::move(order));
+}
+
+void LevelIndex::publish(std::unique_ptr<SlotOrder> order) {
+  orders_.push_back(std::move(order));
+  current_.store(orders_.back().get(), std::memory_order_release);
 }
 
 LevelId LevelIndex::nearest(int slot, int twoJPlusOne, std::string_view term, float energy) const {
@@ -61,8 +72,14 @@ LevelId LevelIndex::nearest(int slot, int twoJPlusOne, std::string_view term, fl
 }
 
 LevelId LevelIndex::nearestPacked(int slot, int twoJPlusOne, uint64_t packed, float energy, float* foundEnergy) const {
+  if (orders_.empty()) return kNoLevel;
+  return nearestIn(*orders_.back(), slot, twoJPlusOne, packed, energy, foundEnergy);
+}
+
+LevelId LevelIndex::nearestIn(const SlotOrder& order, int slot, int twoJPlusOne, uint64_t packed, float energy,
+                              float* foundEnergy) const {
   if (slot < 1 || slot > 100) return kNoLevel;
-  const SlotTable& table = bySlot_[static_cast<std::size_t>(slot)];
+  const SlotTable& table = tables_[order.table[static_cast<std::size_t>(slot)]];
   if (table.entries.empty()) return kNoLevel;
   const std::size_t mask = table.entries.size() - 1;
   const SlotTable::Entry* entry = nullptr;
@@ -119,19 +136,19 @@ void LevelIndex::exchangeSlots(State& state, int a, int b) {
   std::swap(slotLevels_[sa], slotLevels_[sb]);
   for (LevelId id : slotLevels_[sa]) state.level(id).configIndex = a;
   for (LevelId id : slotLevels_[sb]) state.level(id).configIndex = b;
-  std::swap(bySlot_[sa], bySlot_[sb]);
+  auto order = std::make_unique<SlotOrder>(*orders_.back());
+  ++order->version;
+  std::swap(order->table[sa], order->table[sb]);
+  publish(std::move(order));
   std::swap(state.configTable.slots[sa], state.configTable.slots[sb]);
 }
 
 namespace {
 
-// The configuration name of a designation line whose first "* * *" stands in
-// column p. Today's listings put a serial number and the ion label ahead of
-// the name and close the line with a second "* * *"; the older layout has a
-// single "* * *" and the name seven columns further left.
-std::string designationConfigName(std::string_view line, int p) {
-  const bool closedByStars = common::containsText(common::columnsView(line, p + 5, common::kTextCapacity), "* * *");
-  return closedByStars ? columnRange(line, p + 49, p + 57) : columnRange(line, p + 46, p + 52);
+// 2J+1 of a line as scanned; J outside the range is the fault 207 here.
+int twoJPlusOneOf(const ScannedLine& line) {
+  if (line.twoJFaults) common::runtimeFault(207);
+  return line.twoJPlusOne;
 }
 
 void reportProblem(DesignationMatcher& matcher, const std::string& text) {
@@ -147,43 +164,22 @@ void reportProblem(DesignationMatcher& matcher, const std::string& text) {
 
 }  // namespace
 
-LevelId matchDesignation(State& state, DesignationMatcher& matcher, std::string_view line) {
+LevelId matchDesignation(State& state, DesignationMatcher& matcher, const ScannedLine& line) {
   int slot = 0;
-  std::string jText, term, energyText;
-  const int star = common::findText(line, "* * *");
-  if (star != 0) {
-    const int p = star;
-    slot = findConfig(state.configTable, normaliseConfigName(designationConfigName(line, p)));
+  if (line.star != 0) {
+    slot = findConfig(state.configTable, normaliseConfigName(line.configName.of(line.text)));
     // Compared as an unsigned 16-bit number, so that -1 (unknown) counts too.
     matcher.starLevelInSecondGroup = static_cast<uint16_t>(slot) > 50;
-    jText = columnRange(line, p + 18, p + 21);
-    term = columnRange(line, p + 28, p + 29) + columnRange(line, p + 32, p + 34);
-    energyText = columnRange(line, p + 5, p + 16);
   } else {
-    const int p = common::findText(line, ".");
-    const common::IntegerParse number =
-        common::parseInteger(common::trimLeadingBlanks(columnRange(line, p + 10, p + 11)));
-    slot = static_cast<int16_t>(number.ok() ? number.value : 0);
-    term = columnRange(line, p + 14, p + 15) + columnRange(line, p + 18, p + 20);
-    // The other level of a transition belongs to the other group.
-    if (!matcher.starLevelInSecondGroup) slot = 101 - slot;
-    jText = columnRange(line, p + 5, p + 8);
-    energyText = columnRange(line, p - 6, p + 3);
+    slot = otherGroupSlot(line.configNumber, matcher.starLevelInSecondGroup);
   }
 
-  int twoJPlusOne = 0;
-  const bool jOk = parseTwoJPlusOne(jText, twoJPlusOne);
-  float energy = 0.0f;
-  bool energyOk = false;
-  if (jOk) {
-    const common::RealParse value =
-        common::parseReal(common::trimLeadingBlanks(energyText), common::RealClass::Extended);
-    energyOk = value.ok();
-    if (energyOk) energy = common::toFloat(value.value);
-  }
-  if (!jOk || !energyOk) common::failWith(std::string("Format error in transitions file.") + kBell);
+  const int twoJPlusOne = line.jOk ? twoJPlusOneOf(line) : 0;
+  if (!line.jOk || !line.energyOk) common::failWith(std::string("Format error in transitions file.") + kBell);
+  const float energy = common::toFloat(line.energy);
 
-  const LevelId found = matcher.index.nearest(slot, twoJPlusOne, term, energy);
+  const std::string term = line.termText();
+  const LevelId found = matcher.index.nearestPacked(slot, twoJPlusOne, line.term, energy);
   if (found == kNoLevel) {
     reportProblem(matcher, "Error: level " + common::formatFixed(energy, 12, 3, common::RealClass::Extended) +
                                " not found in the list.");
@@ -191,8 +187,11 @@ LevelId matchDesignation(State& state, DesignationMatcher& matcher, std::string_
   }
   const long double difference =
       static_cast<long double>(energy) - static_cast<long double>(state.level(found).calcEnergy);
-  if (std::fabs(difference) > 0.05L) {
+  if (!withinDesignationTolerance(energy, state.level(found).calcEnergy)) {
     const auto& name = state.configTable.slots[static_cast<std::size_t>(slot)];
+    // J as it was read: leading blanks removed, "0" before a leading ".".
+    std::string jText = common::trimLeadingBlanks(line.jText.of(line.text));
+    if (!jText.empty() && jText[0] == '.') jText.insert(0, "0");
     reportProblem(
         matcher,
         "Warning: E(outg11)-E(levels2)=" + common::formatFixed(difference, 10, 3, common::RealClass::Extended) +
@@ -200,6 +199,43 @@ LevelId matchDesignation(State& state, DesignationMatcher& matcher, std::string_
             jText + common::formatFixed(energy, 10, 3, common::RealClass::Extended));
   }
   return found;
+}
+
+LevelId matchOtherLevel(State& state, DesignationMatcher& matcher, const ScannedLine& line, float& calcEnergy) {
+  if (!line.jOk) common::failWith(std::string("Format error in transitions file.") + kBell);
+  const int twoJPlusOne = twoJPlusOneOf(line);
+  if (!line.energyOk) common::failWith(std::string("Format error in transitions file.") + kBell);
+  const float energy = common::toFloat(line.energy);
+  LevelId found = kNoLevel;
+  if (line.looked && line.indexVersion == matcher.index.version()) {
+    const int group = matcher.starLevelInSecondGroup ? 0 : 1;
+    found = line.candidate[group];
+    calcEnergy = line.candidateEnergy[group];
+  } else {
+    found = matcher.index.nearestPacked(otherGroupSlot(line.configNumber, matcher.starLevelInSecondGroup),
+                                        twoJPlusOne, line.term, energy, &calcEnergy);
+  }
+  if (found != kNoLevel && withinDesignationTolerance(energy, calcEnergy)) return found;
+  const LevelId reported = matchDesignation(state, matcher, line);
+  if (reported != kNoLevel) calcEnergy = state.level(reported).calcEnergy;
+  return reported;
+}
+
+void lookAhead(const LevelIndex& index, ScannedLine& line) {
+  line.looked = false;
+  if (!line.jOk || !line.energyOk) return;
+  // As the scan stores them, where that cannot fault.
+  if (line.twoJFaults) return;
+  const float energy = static_cast<float>(line.energy);
+  if (std::isinf(energy)) return;
+  const LevelIndex::SlotOrder* order = index.current_.load(std::memory_order_acquire);
+  if (order == nullptr) return;
+  for (int group = 0; group < 2; ++group) {
+    line.candidate[group] = index.nearestIn(*order, otherGroupSlot(line.configNumber, group == 0), line.twoJPlusOne,
+                                            line.term, energy, &line.candidateEnergy[group]);
+  }
+  line.indexVersion = order->version;
+  line.looked = true;
 }
 
 }  // namespace lineprep

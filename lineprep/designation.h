@@ -3,10 +3,13 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -15,11 +18,22 @@
 
 namespace lineprep {
 
+struct ScannedLine;
+
 // The levels by (configuration slot, 2J+1, term), each key holding its
 // candidates in level-list order, and the levels of every slot. Built once
 // the level list is sorted; follows the slot exchanges.
+//
+// The exchanges and the lookups of the scan run on the thread that takes
+// the lines in order; lookAhead may run on any thread meanwhile: it reads
+// the tables, which never change after build(), through a copy of the slot
+// order that an exchange publishes and never changes again.
 class LevelIndex {
  public:
+  LevelIndex() = default;
+  LevelIndex(const LevelIndex&) = delete;
+  LevelIndex& operator=(const LevelIndex&) = delete;
+
   void build(const State& state);
 
   // The candidate nearest to `energy` among the levels of the key (the first
@@ -28,6 +42,10 @@ class LevelIndex {
   // The same with the term packed by packTerm; `foundEnergy`, when given,
   // receives the calcEnergy of the level found.
   LevelId nearestPacked(int slot, int twoJPlusOne, uint64_t term, float energy, float* foundEnergy = nullptr) const;
+
+  // Counts the exchanges: a lookup made ahead holds for as long as this
+  // stays what it was then.
+  uint32_t version() const { return orders_.empty() ? 0 : orders_.back()->version; }
 
   // A term of at most 5 characters as one number (its bytes and length);
   // false for a longer one, which no level holds.
@@ -64,13 +82,36 @@ class LevelIndex {
     std::vector<Entry> entries;
     std::vector<Candidate> candidates;
   };
+  // Which table each slot holds now: slot s has tables_[table[s]].
+  struct SlotOrder {
+    uint32_t version = 0;
+    std::array<uint8_t, 101> table{};
+  };
+  friend void lookAhead(const LevelIndex& index, ScannedLine& line);
+  LevelId nearestIn(const SlotOrder& order, int slot, int twoJPlusOne, uint64_t term, float energy,
+                    float* foundEnergy) const;
   // The position in `c` (decreasing calcEnergy) of the candidate nearest
   // to `energy`, the first on equal distances.
   static std::size_t nearestCandidate(std::span<const Candidate> c, float energy);
   static std::size_t slotOf(const Key& key, std::size_t mask) { return KeyHash{}(key) & mask; }
-  std::array<SlotTable, 101> bySlot_;  // index 0 unused
+  void publish(std::unique_ptr<SlotOrder> order);
+  std::array<SlotTable, 101> tables_;  // by the slot at build time; index 0 unused
   std::array<std::vector<LevelId>, 101> slotLevels_;
+  std::vector<std::unique_ptr<SlotOrder>> orders_;  // every one published, the last current
+  std::atomic<const SlotOrder*> current_{nullptr};
 };
+
+// The slot of the other level of a transition line: its group is the other
+// one than that of the level of the "* * *" line before.
+inline int otherGroupSlot(int configNumber, bool starLevelInSecondGroup) {
+  return starLevelInSecondGroup ? configNumber : 101 - configNumber;
+}
+
+// A level found for a designation matches without a report when its
+// calcEnergy lies within this distance of the designation's energy.
+inline bool withinDesignationTolerance(float energy, float calcEnergy) {
+  return std::fabs(static_cast<long double>(energy) - static_cast<long double>(calcEnergy)) <= 0.05L;
+}
 
 struct DesignationMatcher {
   LevelIndex index;
@@ -80,7 +121,18 @@ struct DesignationMatcher {
 };
 
 // The level that a designation line ("* * *") or a transition line names,
-// or kNoLevel. Problems go to lineprep.err, created on the first one.
-LevelId matchDesignation(State& state, DesignationMatcher& matcher, std::string_view line);
+// or kNoLevel, from the fields of the line as scanned. Problems go to
+// lineprep.err, created on the first one.
+LevelId matchDesignation(State& state, DesignationMatcher& matcher, const ScannedLine& line);
+
+// The other level of a transition line without "* * *", with its
+// calcEnergy: taken from the lookup made ahead when it still holds, and
+// through matchDesignation whenever there is something to report.
+LevelId matchOtherLevel(State& state, DesignationMatcher& matcher, const ScannedLine& line, float& calcEnergy);
+
+// Looks up the other level of a transition line without "* * *" for both
+// groups, ahead of the scan (any thread; nothing when the lookup would
+// fault).
+void lookAhead(const LevelIndex& index, ScannedLine& line);
 
 }  // namespace lineprep

@@ -34,7 +34,7 @@ void writeMetaReport(State& state);
 std::string designation(const State& state, const Level& level);
 // "*" when expEnergy >= 0, else a blank.
 char experimentalMark(const Level& level);
-// "M" when lifetime >= metastableLifetime and metastableScaling > 1.0.
+// "M" when the level is marked metastable (marksMetastable).
 char metastableMark(const State& state, const Level& level);
 
 }  // namespace lineprep

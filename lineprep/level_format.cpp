@@ -24,7 +24,7 @@ void appendTail(std::string& line, const State& state, const Level& level) {
   line += designation(state, level);
   line += "/   ";
   line += metastableMark(state, level);
-  if (level.lifetime > static_cast<long double>(state.params.metastableLifetime)) {
+  if (exceedsMetastableLifetime(state.params, level.lifetime)) {
     line += common::formatScientific(level.lifetime, 10, RealClass::Extended);
   }
 }
@@ -58,8 +58,7 @@ std::string designation(const State& state, const Level& level) {
 char experimentalMark(const Level& level) { return level.expEnergy >= 0.0f ? '*' : ' '; }
 
 char metastableMark(const State& state, const Level& level) {
-  const bool longLived = level.lifetime >= static_cast<long double>(state.params.metastableLifetime);
-  return longLived && state.params.metastableScaling > 1.0f ? 'M' : ' ';
+  return marksMetastable(state.params, level.lifetime) ? 'M' : ' ';
 }
 
 std::string longLevelLine(const State& state, const Level& level) {

@@ -92,7 +92,7 @@ void writeTrans(State& state, common::TextWriter& file) {
   // A level holds up to thousands of transitions: a few levels per task.
   // The test for a write error follows each level's block.
   common::progressBegin("lineprep: writing TRANS.DAT", levels.size());
-  writeInOrder(outputPool(), levels.size(), 16, makeBlock, file, kTransWriteError,
+  writeInOrder(levels.size(), 16, makeBlock, file, kTransWriteError,
                [](std::size_t done) { common::progressUpdate(done); });
   common::progressEnd();
   closeChecked(file);

@@ -7,6 +7,7 @@
 #include "common/faults.h"
 #include "common/ioerror.h"
 #include "common/numbers.h"
+#include "common/progress.h"
 #include "common/startup.h"
 #include "common/text.h"
 #include "lineprep/export.h"
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
   consoleWriteLine();
   consoleWriteLine("Max. gA            =" + scientific(state.maxGA) + " sec-1");
   consoleWriteLine("Min. rad. lifetime =" + scientific(state.minLifetime) + "sec");
-  if (p.metastableScaling > 1.0f) {
+  if (asksMetastableScaling(p)) {
     consoleWriteLine(common::formatInteger(state.metastableLevelCount, 0) + " metastable levels found.");
   }
   consoleWriteLine();
@@ -83,9 +84,13 @@ int main(int argc, char** argv) {
   state.metastableTransitionCount = 0;
   consoleWriteLine("Reducing transitions file...");
   reduceTransitions(state);
+  // The sort and the writing share one progress line, counted by the
+  // entries of the reduced list written.
+  common::progressBegin("lineprep: reducing the transitions", state.reducedTransitions.size());
   sortReducedTransitions(state);
-  if (p.metastableScaling > 1.0f && state.metastableTransitionCount != 0) writeMetaReport(state);
+  if (asksMetastableScaling(p) && state.metastableTransitionCount != 0) writeMetaReport(state);
   writeReducedList(state);
+  common::progressEnd();
   consoleWriteLine("done.");
 
   consoleWrite("Convert to LINEMATCH [Y/N]? ");

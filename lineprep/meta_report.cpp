@@ -25,7 +25,7 @@ void failWithBell(const char* message) { common::failWith(std::string(message) +
 
 void writeMetaReport(State& state) {
   const long double threshold = state.params.metastableLifetime;
-  auto metastable = [&](LevelId id) { return state.level(id).lifetime > threshold; };
+  auto metastable = [&](LevelId id) { return exceedsMetastableLifetime(state.params, state.level(id).lifetime); };
   common::setFaultLocation("lineprep, META report");
 
   // A failed create leaves its error pending; the first test below reports it.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -80,6 +81,29 @@ struct State {
   Transition& transition(TransitionId id) { return transitionStore[id]; }
   const Transition& transition(TransitionId id) const { return transitionStore[id]; }
 };
+
+// The metastable tests. They differ on purpose, at the threshold and in the
+// factor they ask for; each stage uses the one that is its own.
+//
+// Metastable scaling is asked for: a factor above 1.0. The count line of the
+// statistics and the META report depend on it.
+inline bool asksMetastableScaling(const Parameters& p) { return p.metastableScaling > 1.0f; }
+// Marked "M" (reduced list, LINEMATCH level lines): the lifetime reaches
+// the threshold and scaling is asked for.
+inline bool marksMetastable(const Parameters& p, long double lifetime) {
+  return lifetime >= static_cast<long double>(p.metastableLifetime) && asksMetastableScaling(p);
+}
+// Scaled in the reduction: the lifetime reaches the threshold and the
+// factor differs from 1 by more than 0.01.
+inline bool scalesMetastable(const Parameters& p, long double lifetime) {
+  return std::fabs(static_cast<long double>(p.metastableScaling) - 1.0L) > 0.01L &&
+         lifetime >= static_cast<long double>(p.metastableLifetime);
+}
+// Counted by the lifetime lines, listed in the META report, its lifetime
+// shown in the level lines: the lifetime lies above the threshold.
+inline bool exceedsMetastableLifetime(const Parameters& p, long double lifetime) {
+  return lifetime > static_cast<long double>(p.metastableLifetime);
+}
 
 // The best known energy: expEnergy when it is at least 0, else calcEnergy.
 inline float levelEnergy(const Level& level) {

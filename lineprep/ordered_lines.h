@@ -16,6 +16,7 @@
 #include "common/console.h"
 #include "common/faults.h"
 #include "common/ioerror.h"
+#include "common/ordered_pipeline.h"
 #include "common/textfile.h"
 #include "common/workers.h"
 
@@ -75,61 +76,34 @@ class alignas(64) ItemLines {
   std::vector<int> faults_;          // per item: 0 or a fault code
 };
 
-// The pool that the output stages share: one thread per processor.
-common::WorkerPool& outputPool();
-// The thread that has the pool make the next window's lines.
-common::BackgroundThread& outputMaker();
-
 // make(i, ItemLines&) makes the lines of item i; they are written to
 // `file`, a failed write stopping the run with `writeError` (the check that
 // follows each line, or each item's block of lines, reports the first
 // failure). A task takes `itemsPerTask` items; `written(i)` is told after
-// the items before i are written. With more than one thread, the lines of
-// the next window are made while this thread writes those of the current.
+// the items before i are written. The lines of the items ahead are made on
+// the shared threads while this thread writes.
 template <class Make, class Written>
-void writeInOrder(common::WorkerPool& pool, std::size_t count, std::size_t itemsPerTask, Make make,
-                  common::TextWriter& file, const std::string& writeError, Written written) {
+void writeInOrder(std::size_t count, std::size_t itemsPerTask, Make make, common::TextWriter& file,
+                  const std::string& writeError, Written written) {
   const std::size_t perTask = std::max<std::size_t>(itemsPerTask, 1);
-  const bool ahead = pool.threads() > 1;
-  const std::size_t tasksPerWindow = ahead ? pool.threads() : 2;
-  const std::size_t window = perTask * tasksPerWindow;
-  std::vector<ItemLines> parts[2] = {std::vector<ItemLines>(tasksPerWindow),
-                                     std::vector<ItemLines>(ahead ? tasksPerWindow : 0)};
-  auto tasksOf = [&](std::size_t start) { return (std::min(count, start + window) - start + perTask - 1) / perTask; };
-  auto makeWindow = [&](std::size_t start, std::vector<ItemLines>& into) {
-    const std::size_t stop = std::min(count, start + window);
-    pool.run(tasksOf(start), [&, start, stop](std::size_t task) {
-      ItemLines& part = into[task];
-      part.clear();
-      const std::size_t first = start + task * perTask;
-      const std::size_t last = std::min(stop, first + perTask);
-      for (std::size_t i = first; i < last; ++i) {
-        part.startItem();
-        make(i, part);
-      }
-    });
-  };
-  if (count == 0) return;
-  makeWindow(0, parts[0]);
-  int turn = 0;
-  for (std::size_t start = 0; start < count; start += window) {
-    const std::size_t next = start + window;
-    const bool more = next < count;
-    if (more && ahead) outputMaker().start([&, next, turn] { makeWindow(next, parts[1 - turn]); });
-    const std::size_t stop = std::min(count, next);
-    const std::size_t tasks = tasksOf(start);
-    for (std::size_t task = 0; task < tasks; ++task) {
-      parts[turn][task].writeAll(file, writeError);
-      written(std::min(stop, start + (task + 1) * perTask));
-    }
-    if (!more) break;
-    if (ahead) {
-      outputMaker().wait();
-      turn = 1 - turn;
-    } else {
-      makeWindow(next, parts[0]);
-    }
-  }
+  const std::size_t tasks = (count + perTask - 1) / perTask;
+  common::WorkerPool& pool = common::sharedPool();
+  common::OrderedPipeline<ItemLines> pipeline(pool, 2 * pool.threads());
+  pipeline.run([&](std::size_t task, ItemLines&) { return task < tasks; },
+               [&](std::size_t task, ItemLines& part) {
+                 part.clear();
+                 const std::size_t first = task * perTask;
+                 const std::size_t last = std::min(count, first + perTask);
+                 for (std::size_t i = first; i < last; ++i) {
+                   part.startItem();
+                   make(i, part);
+                 }
+               },
+               [&](std::size_t task, ItemLines& part) {
+                 part.writeAll(file, writeError);
+                 written(std::min(count, (task + 1) * perTask));
+                 return true;
+               });
 }
 
 }  // namespace lineprep

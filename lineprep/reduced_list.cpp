@@ -6,6 +6,7 @@
 #include "common/faults.h"
 #include "common/ioerror.h"
 #include "common/numbers.h"
+#include "common/progress.h"
 #include "common/text.h"
 
 namespace lineprep {
@@ -62,7 +63,7 @@ void TransitionLines::make(TransitionId id, ItemLines& out) const {
   line += t.doubtful ? '?' : ' ';
   line += lower.expEnergy >= 0.0f ? '*' : ' ';
   line += upper.expEnergy >= 0.0f ? '*' : ' ';
-  line += (upper.lifetime >= p.metastableLifetime && p.metastableScaling > 1.0f) ? 'M' : ' ';
+  line += marksMetastable(p, upper.lifetime) ? 'M' : ' ';
   out.end();
 }
 
@@ -70,13 +71,15 @@ void writeTransitionLines(State& state, common::TextWriter& file, const std::fun
   const TransitionLines lines(state);
   const std::vector<TransitionId>& list = state.reducedTransitions;
   writeInOrder(
-      outputPool(), list.size(), 8192,
+      list.size(), 8192,
       [&](std::size_t i, ItemLines& out) {
         // The list runs by energy, the records lie in file order: fetch ahead.
         if (i + 16 < list.size()) __builtin_prefetch(&state.transition(list[i + 16]));
         if (!keep || keep(state.transition(list[i]).upper)) lines.make(list[i], out);
       },
-      file, kLineWriteError, [](std::size_t) {});
+      file, kLineWriteError, [&](std::size_t done) {
+        if (!keep) common::progressUpdate(done);  // the reduced list
+      });
   file.close();
   if (common::takeIoError() != 0) {
     common::failWith(std::string("Error closing file. May be, insufficient space on disk.") + common::kBell);
@@ -86,16 +89,6 @@ void writeTransitionLines(State& state, common::TextWriter& file, const std::fun
 void writeReducedList(State& state) {
   common::setFaultLocation("lineprep, reduced line list");
   writeTransitionLines(state, state.params.reducedFile);
-}
-
-common::WorkerPool& outputPool() {
-  static common::WorkerPool pool(common::defaultThreadCount());
-  return pool;
-}
-
-common::BackgroundThread& outputMaker() {
-  static common::BackgroundThread maker;
-  return maker;
 }
 
 }  // namespace lineprep

@@ -1,6 +1,7 @@
 #include "lineprep/scanned_line.h"
 
 #include <array>
+#include <cmath>
 #include <cstring>
 
 #ifdef __SSE2__
@@ -32,7 +33,7 @@ bool startsWith(std::string_view line, std::size_t at, std::string_view text) {
 struct Found {
   uint16_t kinds = 0;
   bool ePlus = false, excluded = false;
-  std::size_t firstEPlus = 0, firstDot = 0;  // 1-based columns, 0 when absent
+  std::size_t firstEPlus = 0, firstDot = 0, firstStars = 0;  // 1-based columns, 0 when absent
 };
 
 void examineAt(std::string_view line, std::size_t i, Found& f) {
@@ -46,7 +47,10 @@ void examineAt(std::string_view line, std::size_t i, Found& f) {
       }
       break;
     case '*':
-      if (startsWith(line, i, "* * *")) f.kinds |= ScannedLine::kStars;
+      if (startsWith(line, i, "* * *")) {
+        if (f.firstStars == 0) f.firstStars = i + 1;
+        f.kinds |= ScannedLine::kStars;
+      }
       break;
     case 'S':
       if (startsWith(line, i, "SUMF")) {
@@ -115,7 +119,46 @@ void readGA(ScannedLine& s, int e) {
   if (!s.gaOk) return;
   std::string_view after = columnsView(s.text, e + 5, 5);
   if (!after.empty() && after[0] == ' ') after.remove_prefix(1);
-  s.afterOk = readReal(after, s.after);
+  long double value = 0;
+  s.afterOk = readReal(after, value);
+  s.after = static_cast<float>(value);
+}
+
+// The term of two pieces, packed.
+void readTerm(ScannedLine& s, std::string_view parent, std::string_view own) {
+  char term[8];
+  // Views of absent columns may hold no pointer: copied only when not empty.
+  if (!parent.empty()) std::memcpy(term, parent.data(), parent.size());
+  if (!own.empty()) std::memcpy(term + parent.size(), own.data(), own.size());
+  LevelIndex::packTerm(std::string_view(term, parent.size() + own.size()), s.term);
+}
+
+ScannedLine::Cut cutOf(std::string_view line, std::string_view piece) {
+  if (piece.empty()) return {};
+  return {static_cast<uint8_t>(piece.data() - line.data()), static_cast<uint8_t>(piece.size())};
+}
+
+// J as cut, and 2J+1: leading blanks removed and a "0" put before a
+// leading "." (parseTwoJPlusOne of the levels reader), rounded half to
+// even where that cannot fault.
+void readJ(ScannedLine& s, std::string_view cut) {
+  s.jText = cutOf(s.text, cut);
+  std::string_view j = common::trimLeadingBlanksView(cut);
+  char jText[8] = {'0'};
+  if (!j.empty() && j[0] == '.') {
+    std::memcpy(jText + 1, j.data(), j.size());
+    j = std::string_view(jText, j.size() + 1);
+  }
+  long double value = 0;
+  s.jOk = readReal(j, value);
+  if (!s.jOk) return;
+  const long double rounded = std::rint(2.0L * value + 1.0L);
+  s.twoJFaults = !(rounded >= -2147483648.0L && rounded <= 2147483647.0L);
+  if (!s.twoJFaults) s.twoJPlusOne = static_cast<int32_t>(rounded);
+}
+
+void readEnergy(ScannedLine& s, std::string_view cut) {
+  s.energyOk = readReal(common::trimLeadingBlanksView(cut), s.energy);
 }
 
 // The designation of a transition line, at fixed columns from its first dot.
@@ -123,23 +166,22 @@ void readOtherLevel(ScannedLine& s, int p) {
   const common::IntegerParse number =
       common::parseInteger(common::trimLeadingBlanksView(columnRangeView(s.text, p + 10, p + 11)));
   s.configNumber = static_cast<int16_t>(number.ok() ? number.value : 0);
-  char term[8];
-  const std::string_view parent = columnRangeView(s.text, p + 14, p + 15);
-  const std::string_view own = columnRangeView(s.text, p + 18, p + 20);
-  // Views of absent columns may hold no pointer: copied only when not empty.
-  if (!parent.empty()) std::memcpy(term, parent.data(), parent.size());
-  if (!own.empty()) std::memcpy(term + parent.size(), own.data(), own.size());
-  LevelIndex::packTerm(std::string_view(term, parent.size() + own.size()), s.term);
+  readTerm(s, columnRangeView(s.text, p + 14, p + 15), columnRangeView(s.text, p + 18, p + 20));
+  readJ(s, columnRangeView(s.text, p + 5, p + 8));
+  readEnergy(s, columnRangeView(s.text, p - 6, p + 3));
+}
 
-  // J: leading blanks removed and a "0" put before a leading ".".
-  std::string_view j = common::trimLeadingBlanksView(columnRangeView(s.text, p + 5, p + 8));
-  char jText[8] = {'0'};
-  if (!j.empty() && j[0] == '.') {
-    std::memcpy(jText + 1, j.data(), j.size());
-    j = std::string_view(jText, j.size() + 1);
-  }
-  s.jOk = readReal(j, s.j);
-  s.energyOk = readReal(common::trimLeadingBlanksView(columnRangeView(s.text, p - 6, p + 3)), s.energy);
+// The designation of a line whose first "* * *" stands in column p. Today's
+// listings put a serial number and the ion label ahead of the configuration
+// name and close the line with a second "* * *"; the older layout has a
+// single "* * *" and the name seven columns further left.
+void readStarLevel(ScannedLine& s, int p) {
+  const bool closedByStars = common::containsText(columnsView(s.text, p + 5, common::kTextCapacity), "* * *");
+  s.configName =
+      cutOf(s.text, closedByStars ? columnRangeView(s.text, p + 49, p + 57) : columnRangeView(s.text, p + 46, p + 52));
+  readTerm(s, columnRangeView(s.text, p + 28, p + 29), columnRangeView(s.text, p + 32, p + 34));
+  readJ(s, columnRangeView(s.text, p + 18, p + 21));
+  readEnergy(s, columnRangeView(s.text, p + 5, p + 16));
 }
 
 }  // namespace
@@ -149,6 +191,8 @@ ScannedLine scanLine(std::string_view line) {
   s.text = line;
   const Found f = findTexts(line);
   s.kinds = f.kinds;
+  s.star = static_cast<uint8_t>(f.firstStars);
+  if (s.is(ScannedLine::kStars)) readStarLevel(s, s.star);
   if (s.is(ScannedLine::kTransition)) {
     readGA(s, static_cast<int>(f.firstEPlus));
     if (!s.is(ScannedLine::kStars)) readOtherLevel(s, static_cast<int>(f.firstDot));

@@ -5,7 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+
+#include "lineprep/model.h"
 
 namespace lineprep {
 
@@ -18,24 +21,51 @@ struct ScannedLine {
     kTransition = 1 << 4,       // "E+" and none of "SUMF", "GAMIN", "GM*", "GA="
     kSumfi = 1 << 5,            // "SUMFI": a lifetime line
   };
-  std::string_view text;
-  uint16_t kinds = 0;
+  // A piece of the line: `length` characters from column `at` + 1 (a line
+  // holds at most 255).
+  struct Cut {
+    uint8_t at = 0, length = 0;
+    std::string_view of(std::string_view line) const { return line.substr(at, length); }
+  };
 
   // Transition lines only: gA and the number after it (that one read only
-  // when gA reads), as parsed.
+  // when gA reads), as parsed; the number as it is stored into 32 bits.
+  long double gA = 0;
+  // The designation the line gives, read at its fixed columns: of a line
+  // with "* * *", its level; of a transition line without, the other level.
+  // Its energy as parsed; 2J+1 as J rounds (`twoJFaults` when that lies
+  // outside the 32-bit range, the fault 207 of that line).
+  long double energy = 0;
+  std::string_view text;
+  float after = 0;
+  int32_t twoJPlusOne = 0;
+  uint64_t term = 0;  // packed (LevelIndex::packTerm)
+
+  // Transition lines without "* * *": the other level looked up ahead for
+  // either group of the level before (0: the second, 1: the first), with
+  // the level index of `indexVersion`; `looked` false when not done.
+  LevelId candidate[2] = {kNoLevel, kNoLevel};
+  float candidateEnergy[2] = {0, 0};
+  uint32_t indexVersion = 0;
+
+  uint16_t kinds = 0;
+  int16_t configNumber = 0;  // without "* * *": the number as read, 0 when it does not read
+  Cut configName;            // with "* * *": the configuration name as cut
+  Cut jText;                 // J as cut
+  uint8_t star = 0;          // column of the first "* * *", 0 when none
   bool gaOk = false;
   bool afterOk = false;
-  long double gA = 0;
-  long double after = 0;
-
-  // Transition lines without "* * *": the designation of the other level.
-  int16_t configNumber = 0;  // the number as read, 0 when it does not read
-  uint64_t term = 0;         // packed (LevelIndex::packTerm)
   bool jOk = false;
+  bool twoJFaults = false;
   bool energyOk = false;
-  long double j = 0;
-  long double energy = 0;
+  bool looked = false;
 
+  // The term, from its packed form.
+  std::string termText() const {
+    std::string text(static_cast<std::size_t>((term >> 40) & 0xff), ' ');
+    for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>((term >> (8 * i)) & 0xff);
+    return text;
+  }
   bool is(Kind kind) const { return (kinds & kind) != 0; }
 };
 

@@ -13,7 +13,7 @@ void sortLevelTransitions(State& state) {
   constexpr std::size_t kLevelsPerTask = 64;
   const std::vector<LevelId>& levels = state.levels;
   const std::size_t tasks = (levels.size() + kLevelsPerTask - 1) / kLevelsPerTask;
-  outputPool().run(tasks, [&](std::size_t task) {
+  common::sharedPool().run(tasks, [&](std::size_t task) {
     std::vector<float> keys;
     const std::size_t end = std::min(levels.size(), (task + 1) * kLevelsPerTask);
     for (std::size_t i = task * kLevelsPerTask; i < end; ++i) {

@@ -1,11 +1,8 @@
 #include "lineprep/transitions.h"
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <cmath>
-#include <memory>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +14,7 @@
 #include "common/progress.h"
 #include "common/workers.h"
 #include "common/numbers.h"
+#include "common/ordered_pipeline.h"
 #include "common/sort.h"
 #include "common/text.h"
 #include "lineprep/config_section.h"
@@ -87,26 +85,6 @@ struct ScanState {
   int64_t storedTransitionCount = 0;
 };
 
-// The level that a transition line without "* * *" designates, from the
-// fields read beforehand. Whenever the lookup has something to report, the
-// line goes through matchDesignation, which reads it again the same way and
-// writes the report.
-LevelId otherLevel(State& state, DesignationMatcher& matcher, const ScannedLine& line, float& calcEnergy) {
-  if (!line.jOk) common::failWith(std::string("Format error in transitions file.") + kBell);
-  const int twoJPlusOne = common::roundToInteger(2.0L * line.j + 1.0L, RealClass::Extended);
-  if (!line.energyOk) common::failWith(std::string("Format error in transitions file.") + kBell);
-  const float energy = common::toFloat(line.energy);
-  int slot = line.configNumber;
-  if (!matcher.starLevelInSecondGroup) slot = 101 - slot;
-  const LevelId found = matcher.index.nearestPacked(slot, twoJPlusOne, line.term, energy, &calcEnergy);
-  if (found != kNoLevel && std::fabs(static_cast<long double>(energy) - static_cast<long double>(calcEnergy)) <= 0.05L) {
-    return found;
-  }
-  const LevelId reported = matchDesignation(state, matcher, line.text);
-  if (reported != kNoLevel) calcEnergy = state.level(reported).calcEnergy;
-  return reported;
-}
-
 void transitionLine(State& state, TransitionScan& scan, ScanState& s, const ScannedLine& line) {
   long double gA = 0.0L;
   bool afterOk = true;
@@ -123,10 +101,10 @@ void transitionLine(State& state, TransitionScan& scan, ScanState& s, const Scan
   float secondEnergy = 0.0f;
   LevelId secondLevel = kNoLevel;
   if (line.is(ScannedLine::kStars)) {
-    secondLevel = matchDesignation(state, scan.matcher, line.text);
+    secondLevel = matchDesignation(state, scan.matcher, line);
     if (secondLevel != kNoLevel) secondEnergy = state.level(secondLevel).calcEnergy;
   } else {
-    secondLevel = otherLevel(state, scan.matcher, line, secondEnergy);
+    secondLevel = matchOtherLevel(state, scan.matcher, line, secondEnergy);
   }
   if (s.firstLevel == kNoLevel || secondLevel == kNoLevel) return;
   const float firstEnergy = state.level(s.firstLevel).calcEnergy;
@@ -159,7 +137,7 @@ void lifetimeLine(State& state, const ScanState& s, std::string_view line) {
     Level& level = state.level(s.firstLevel);
     if (value < level.lifetime || level.lifetime < 1e-20L) {
       level.lifetime = value;
-      if (value > state.params.metastableLifetime) ++state.metastableLevelCount;
+      if (exceedsMetastableLifetime(state.params, value)) ++state.metastableLevelCount;
     }
   }
   if (value < state.minLifetime) state.minLifetime = common::toFloat(value);
@@ -197,7 +175,7 @@ class LineSequence {
       if (line.is(ScannedLine::kLambda)) s_.inTable = true;
       return;
     }
-    if (line.is(ScannedLine::kStars)) s_.firstLevel = matchDesignation(state_, scan_.matcher, line.text);
+    if (line.is(ScannedLine::kStars)) s_.firstLevel = matchDesignation(state_, scan_.matcher, line);
     if (line.is(ScannedLine::kTransition)) transitionLine(state_, scan_, s_, line);
     if (line.is(ScannedLine::kSumfi)) lifetimeLine(state_, s_, line.text);
   }
@@ -209,72 +187,15 @@ class LineSequence {
   int row_ = 0;
 };
 
-// Lines examined by each task of a block.
-constexpr std::size_t kLinesPerTask = 4096;
-
-}  // namespace
-
-namespace {
-
-// The lines of one block and what was found in them. The lines are
-// examined in tasks of kLinesPerTask, taken in turn by whichever thread
-// is free: the pool's, and the one that takes the lines in order once it
-// is done with the block before.
+// The lines of one block of the listing and what was found in them.
 struct ScannedBlock {
   std::vector<std::string_view> lines;
   std::vector<ScannedLine> scanned;
-  bool any = false;
-  std::size_t tasks = 0;
-  std::atomic<std::size_t> nextTask{0};
-  // Whether the lines and tasks are known yet.
-  bool cut = false;
-  std::mutex mutex;
-  std::condition_variable cutDone;
+  uint64_t position = 0;  // bytes read after the block
 };
 
-// Examines the lines of the next task not yet taken; false when none is left.
-bool examineNextTask(ScannedBlock& block) {
-  const std::size_t task = block.nextTask.fetch_add(1, std::memory_order_relaxed);
-  if (task >= block.tasks) return false;
-  const std::size_t end = std::min(block.lines.size(), (task + 1) * kLinesPerTask);
-  for (std::size_t i = task * kLinesPerTask; i < end; ++i) block.scanned[i] = scanLine(block.lines[i]);
-  return true;
-}
-
-void markCut(ScannedBlock& block) {
-  {
-    std::lock_guard<std::mutex> lock(block.mutex);
-    block.cut = true;
-  }
-  block.cutDone.notify_all();
-}
-
-void readAndExamine(common::LineBlocks& blocks, common::WorkerPool& pool, ScannedBlock& block) {
-  block.tasks = 0;
-  block.nextTask.store(0, std::memory_order_relaxed);
-  try {
-    block.any = blocks.next(block.lines);
-    block.scanned.resize(block.lines.size());
-  } catch (...) {  // a failed allocation on the reader thread: nobody waits for the block
-    markCut(block);
-    throw;
-  }
-  block.tasks = (block.lines.size() + kLinesPerTask - 1) / kLinesPerTask;
-  markCut(block);
-  // Each of the pool's runs takes one task; tasks taken by another thread
-  // meanwhile leave some runs with nothing to do.
-  pool.run(block.tasks, [&](std::size_t) { examineNextTask(block); });
-}
-
-// Takes tasks of a block being examined until none is left.
-void helpExamine(ScannedBlock& block) {
-  {
-    std::unique_lock<std::mutex> lock(block.mutex);
-    block.cutDone.wait(lock, [&] { return block.cut; });
-  }
-  while (examineNextTask(block)) {
-  }
-}
+// The listing is read in blocks of this size.
+constexpr std::size_t kBlockBytes = std::size_t{256} << 10;
 
 }  // namespace
 
@@ -282,43 +203,46 @@ void analyseTransitions(State& state, TransitionScan& scan) {
   common::setFaultLocation("lineprep, analysis of the transitions file");
   scan.matcher.index.build(state);
   common::TextReader& file = state.params.transitionsFile;
-  // With more than one thread, the next block is read and examined while
-  // this thread takes the lines of the current one in order. On one
-  // thread, smaller blocks keep what was found in the cache.
-  const unsigned threads = common::defaultThreadCount();
-  const bool ahead = threads > 1;
-  const std::size_t blockBytes = ahead ? common::LineBlocks::kDefaultBlock : common::LineBlocks::kDefaultBlock / 8;
-  common::LineBlocks blocks(file, common::tunedSize("LINEPREP_CHUNK", blockBytes));
-  common::WorkerPool pool(ahead ? threads - 1 : 1);
-  std::unique_ptr<common::BackgroundThread> reader;
-  if (ahead) reader = std::make_unique<common::BackgroundThread>();
+  // The blocks ahead are read and examined on the shared threads while this
+  // thread takes the lines of the current one in order; the examination
+  // looks up the levels of the transition lines with the level index as it
+  // stands, and the lines taken after a later table row look again.
+  common::WorkerPool& pool = common::sharedPool();
+  const std::size_t window = 2 * pool.threads();
+  common::LineBlocks blocks(file, common::readBlockBytes(kBlockBytes), common::kTextCapacity,
+                            static_cast<int>(window));
+  common::OrderedPipeline<ScannedBlock> pipeline(pool, window);
   LineSequence sequence(state, scan);
-  ScannedBlock block[2];
   common::progressBegin("lineprep: analysing the transitions listing", file.size());
   // A failed write to lineprep.err leaves its error pending, which ends the
   // reading of the listing after that line, as it ends every read.
   bool stoppedByError = common::ioErrorPending();
-  int current = 0;
-  if (!stoppedByError) readAndExamine(blocks, pool, block[current]);
-  while (!stoppedByError && block[current].any) {
-    ScannedBlock& following = block[1 - current];
-    following.cut = false;
-    if (ahead) reader->start([&] { readAndExamine(blocks, pool, following); });
-    for (const ScannedLine& line : block[current].scanned) {
-      sequence.take(line);
-      if (common::ioErrorPending()) {
-        stoppedByError = true;
-        break;
-      }
-    }
-    if (ahead) {
-      if (!stoppedByError) helpExamine(following);
-      reader->wait();
-    } else if (!stoppedByError) {
-      readAndExamine(blocks, pool, following);
-    }
-    common::progressUpdate(blocks.position());
-    current = 1 - current;
+  if (!stoppedByError) {
+    pipeline.run(
+        [&](std::size_t, ScannedBlock& block) {
+          const bool any = blocks.next(block.lines);
+          block.position = blocks.position();
+          return any;
+        },
+        [&](std::size_t, ScannedBlock& block) {
+          block.scanned.resize(block.lines.size());
+          for (std::size_t i = 0; i < block.lines.size(); ++i) {
+            ScannedLine& line = block.scanned[i];
+            line = scanLine(block.lines[i]);
+            if (line.is(ScannedLine::kTransition) && !line.is(ScannedLine::kStars)) lookAhead(scan.matcher.index, line);
+          }
+        },
+        [&](std::size_t, ScannedBlock& block) {
+          for (const ScannedLine& line : block.scanned) {
+            sequence.take(line);
+            if (common::ioErrorPending()) {
+              stoppedByError = true;
+              return false;
+            }
+          }
+          common::progressUpdate(block.position);
+          return true;
+        });
   }
   common::progressEnd();
   if (!stoppedByError) checkListingRead(file, kTransitionsReadError);
@@ -329,10 +253,9 @@ void analyseTransitions(State& state, TransitionScan& scan) {
 void reduceTransitions(State& state) {
   common::setFaultLocation("lineprep, reduction of the transitions");
   const Parameters& p = state.params;
-  const bool scaling = std::fabs(static_cast<long double>(p.metastableScaling) - 1.0L) > 0.01L;
   for (LevelId id : state.levels) {
     const Level& level = state.level(id);
-    const bool metastable = scaling && level.lifetime >= p.metastableLifetime;
+    const bool metastable = scalesMetastable(p, level.lifetime);
     for (TransitionId tid : level.transitions) {
       Transition& t = state.transition(tid);
       if (metastable) t.strength = common::toFloat(static_cast<long double>(t.strength) * p.metastableScaling);
@@ -360,18 +283,32 @@ void sortReducedTransitions(State& state) {
                                    static_cast<long double>(levelEnergy(state.level(t.lower)));
     keys[i] = common::toFloat(std::fabs(difference));
   }
-  // Long passes are split over the threads; their exchanges are disjoint.
-  common::WorkerPool& pool = outputPool();
-  const std::size_t pieces = std::min<std::size_t>(pool.threads() * 2, 32);
+  // The passes are taken down first and then run on the threads in one
+  // call; a long pass is split, its exchanges being disjoint.
+  struct Pass {
+    int64_t first, last;
+    std::function<void(int64_t, int64_t)> work;
+  };
+  std::vector<Pass> passes;
   common::mergeExchangeSortDescending(keys.data(), state.reducedTransitions.data(), n,
                                       [&](int64_t first, int64_t last, const auto& work) {
-                                        if (pieces < 2 || last - first < 65536) return work(first, last);
-                                        const int64_t span = last - first;
-                                        pool.run(pieces, [&](std::size_t k) {
-                                          work(first + span * static_cast<int64_t>(k) / static_cast<int64_t>(pieces),
-                                               first + span * static_cast<int64_t>(k + 1) / static_cast<int64_t>(pieces));
-                                        });
+                                        passes.push_back({first, last, work});
                                       });
+  common::WorkerPool& pool = common::sharedPool();
+  constexpr int64_t kShortestPiece = 32768;
+  const int64_t most = std::min<int64_t>(pool.threads() * 2, 32);
+  auto piecesOf = [&](const Pass& pass) {
+    return pool.threads() < 2 ? 1 : std::clamp<int64_t>((pass.last - pass.first) / kShortestPiece, 1, most);
+  };
+  pool.runPhases(
+      passes.size(), [&](std::size_t phase) { return static_cast<std::size_t>(piecesOf(passes[phase])); },
+      [&](std::size_t phase, std::size_t piece) {
+        const Pass& pass = passes[phase];
+        const int64_t pieces = piecesOf(pass);
+        const int64_t span = pass.last - pass.first;
+        const auto k = static_cast<int64_t>(piece);
+        pass.work(pass.first + span * k / pieces, pass.first + span * (k + 1) / pieces);
+      });
 }
 
 }  // namespace lineprep

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "common/numbers.h"
+#include "number_reference.h"
 
 using common::RealClass;
 
@@ -240,41 +241,21 @@ TEST(FormatScientific, ShortClassCutsTwelveDigitsThenRoundsEleven) {
 
 namespace {
 
-// Steps 2 to 4 of the fixed form applied to the correctly rounded 18 digits
-// that printf gives: the reference for formatFixed in the range lineprep's
-// files use (energies, wavelengths, intensities and their products).
-std::string fixedFromPrintf(long double value, int decimals) {
-  char printed[64];
-  std::snprintf(printed, sizeof printed, "%.17LE", value);
-  const bool negative = printed[0] == '-';
-  const char* p = printed + (negative ? 1 : 0);
-  std::string digits = std::string(1, p[0]) + std::string(p + 2, 17);
-  int exponent = std::atoi(std::strchr(p, 'E') + 1);
-  if (value == 0) exponent = 0;
-  const int kept = decimals + exponent + 1;
-  if (kept < 0) {
-    digits.clear();
-  } else if (kept < 18) {
-    const bool up = digits[static_cast<std::size_t>(kept)] >= '5';
-    digits.resize(static_cast<std::size_t>(kept));
-    int at = kept - 1;
-    while (up && at >= 0 && digits[static_cast<std::size_t>(at)] == '9') digits[static_cast<std::size_t>(at--)] = '0';
-    if (up && at >= 0) ++digits[static_cast<std::size_t>(at)];
-    if (up && at < 0) {
-      digits = "1";
-      ++exponent;
+TEST(FormatFixed, AgreesWithCorrectlyRoundedDigitsNearTheTiesOfTheKeptDigits) {
+  // Extended values within a few units of the last place of a tie of the
+  // kept decimals, where the 18-digit rounding decides the last digit.
+  std::mt19937_64 random(17);
+  for (int i = 0; i < 200000; ++i) {
+    const int decimals = static_cast<int>(random() % 6);
+    const long double whole = static_cast<long double>(random() % 100000000000ull >> (random() % 36));
+    long double value = (whole + 0.5L) / std::pow(10.0L, decimals);
+    for (int step = static_cast<int>(random() % 7) - 3; step != 0; step += step < 0 ? 1 : -1) {
+      value = std::nextafter(value, step < 0 ? 0.0L : INFINITY);
     }
+    if (i % 2) value = -value;
+    ASSERT_EQ(common::formatFixed(value, 0, decimals, RealClass::Extended), test::fixedFromPrintf(value, decimals))
+        << static_cast<double>(value) << " decimals " << decimals;
   }
-  auto digit = [&](int i) { return i >= 0 && i < static_cast<int>(digits.size()) ? digits[static_cast<std::size_t>(i)] : '0'; };
-  std::string text = negative ? "-" : "";
-  if (exponent < 0) {
-    text += '0';
-  } else {
-    for (int i = 0; i <= exponent; ++i) text += digit(i);
-  }
-  if (decimals > 0) text += '.';
-  for (int j = 1; j <= decimals; ++j) text += exponent + j < 0 ? '0' : digit(exponent + j);
-  return text;
 }
 
 TEST(FormatFixed, AgreesWithCorrectlyRoundedDigitsInTheRangeOfTheFiles) {
@@ -291,13 +272,13 @@ TEST(FormatFixed, AgreesWithCorrectlyRoundedDigitsInTheRangeOfTheFiles) {
     }
     if (i % 3 == 0) value = -value;
     const int decimals = static_cast<int>(i % 5);
-    ASSERT_EQ(common::formatFixed(value, 0, decimals, RealClass::Extended), fixedFromPrintf(value, decimals))
+    ASSERT_EQ(common::formatFixed(value, 0, decimals, RealClass::Extended), test::fixedFromPrintf(value, decimals))
         << static_cast<double>(value) << " decimals " << decimals;
   }
   // Exact ties of the 18th digit and of the kept decimals.
   for (long double value : {1152921504606846975.0L, 0.125L, 2.5L, 1e17L + 0.5L, 999999999999999999.5L, 0.0049999L}) {
     for (int decimals = 0; decimals <= 3; ++decimals) {
-      EXPECT_EQ(common::formatFixed(value, 0, decimals, RealClass::Extended), fixedFromPrintf(value, decimals));
+      EXPECT_EQ(common::formatFixed(value, 0, decimals, RealClass::Extended), test::fixedFromPrintf(value, decimals));
     }
   }
 }

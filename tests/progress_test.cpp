@@ -136,13 +136,25 @@ TEST_F(ProgressTest, PerLineCallsReadTheClockOnlyEvery4096CallsOrAtAWholePercent
   EXPECT_EQ(screenBytes(), line(kStage + "    1%"));
 }
 
-TEST_F(ProgressTest, UnknownTotalShowsMegabytesAndANarrowTerminalCutsTheLine) {
+TEST_F(ProgressTest, UnknownTotalShowsMegabytesAndANarrowTerminalShortensTheLabel) {
+  // 19 of the 20 columns: the label gives way to the amount.
   setColumns(20);
   common::progressBegin(kStage, 0);
   fakeNow = 2 * kSecond;
   for (uint64_t line = 1; line <= 4096; ++line) common::progressUpdate(line << 12);
   common::progressEnd();
-  EXPECT_EQ(screenBytes(), line(kStage.substr(0, 19)) + kErased);
+  EXPECT_EQ(screenBytes(), line("lineprep: an  16 MB") + kErased);
+
+  // The share as well; a terminal too narrow for it cuts it last.
+  for (const auto& [columns, expected] : {std::pair<unsigned short, std::string>{14, "linepre   50%"},
+                                          {8, "l   50%"}, {5, "   5"}}) {
+    setColumns(columns);
+    common::progressBegin(kStage, 100);
+    fakeNow += 2 * kSecond;
+    common::progressUpdate(50);
+    common::progressEnd();
+    EXPECT_EQ(screenBytes(), line(expected) + kErased) << columns << " columns";
+  }
 
   setColumns(80);
   common::progressBegin("reading", 0);

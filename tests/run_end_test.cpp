@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "common/faults.h"
+#include "common/ordered_pipeline.h"
 #include "common/replacefile.h"
 #include "common/workers.h"
 #include "harness.h"
@@ -95,11 +96,19 @@ void failInAPoolTask() {
   std::fprintf(stderr, "not ended\n");
 }
 
-void failInABackgroundJob() {
+// The same for a piece of an ordered pipeline made on a helper thread: the
+// pieces before it are used, none after it.
+void failInAPipelinePiece() {
   consoleToStandardError();
-  common::BackgroundThread thread;
-  thread.start([] { throw std::bad_alloc(); });
-  thread.wait();
+  const std::thread::id caller = std::this_thread::get_id();
+  common::WorkerPool pool(2);
+  common::OrderedPipeline<int> pipeline(pool, 4);
+  pipeline.run([](std::size_t k, int&) { return k < 1000; },
+               [&](std::size_t, int&) {
+                 if (std::this_thread::get_id() != caller) throw std::bad_alloc();
+                 ::usleep(1000);  // leaves pieces to the helper
+               },
+               [](std::size_t, int&) { return true; });
   std::fprintf(stderr, "not ended\n");
 }
 
@@ -117,8 +126,8 @@ TEST(HelperFailure, AWorkerPoolTaskOnAHelperThread) {
   EXPECT_EXIT(failInAPoolTask(), testing::ExitedWithCode(1), "^Insufficient memory.\a\n$");
 }
 
-TEST(HelperFailure, ABackgroundJob) {
-  EXPECT_EXIT(failInABackgroundJob(), testing::ExitedWithCode(1), "^Insufficient memory.\a\n$");
+TEST(HelperFailure, AnOrderedPipelinePieceOnAHelperThread) {
+  EXPECT_EXIT(failInAPipelinePiece(), testing::ExitedWithCode(1), "^Insufficient memory.\a\n$");
 }
 
 TEST(HelperFailure, ARealFailedAllocationOnTheMainThread) {

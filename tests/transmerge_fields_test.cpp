@@ -1,9 +1,8 @@
-// transmerge's own field reading and writing against the shared number
-// routines: for every text and value, the same result to the last bit and
-// the last character.
+// The shared reading and writing of the numeric fields that transmerge's
+// files hold, against references computed another way: the C library's
+// correctly rounded reading and digits.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "common/numbers.h"
+#include "number_reference.h"
 #include "transmerge/fields.h"
 
 namespace {
@@ -25,33 +25,13 @@ std::string describe(long double value) {
   return text;
 }
 
-// Same value and the same sign of zero (no text reads as NAN).
-void expectSameReal(std::string_view text) {
-  long double fast = 1;
-  const bool fastOk = transmerge::readReal(text, fast);
-  const common::RealParse shared = common::parseReal(text, RealClass::Extended);
-  ASSERT_EQ(fastOk, shared.ok()) << "«" << text << "»";
-  if (!fastOk) return;
-  ASSERT_TRUE(fast == shared.value && std::signbit(fast) == std::signbit(shared.value))
-      << "«" << text << "» " << describe(fast) << " against " << describe(shared.value);
-  ASSERT_EQ(static_cast<float>(fast), static_cast<float>(shared.value)) << "«" << text << "»";
-}
-
-void expectSameInteger(std::string_view text) {
-  int32_t fast = 7;
-  const bool fastOk = transmerge::readInteger(text, fast);
-  const common::IntegerParse shared = common::parseInteger(text);
-  ASSERT_EQ(fastOk, shared.ok()) << "«" << text << "»";
-  if (fastOk) {
-    ASSERT_EQ(fast, shared.value) << "«" << text << "»";
-  }
-}
-
-void expectSameFixed(float value, int width, int decimals) {
-  std::string fast = "$";
-  transmerge::appendFixed(fast, value, width, decimals);
-  const std::string shared = "$" + common::formatFixed(value, width, decimals, RealClass::Extended);
-  ASSERT_EQ(fast, shared) << describe(value) << " width " << width << " decimals " << decimals;
+// A text that reads: the value strtold gives, the sign of zero included.
+void expectReadAsStrtold(const std::string& text) {
+  long double value = 1;
+  ASSERT_TRUE(transmerge::readReal(text, value)) << "«" << text << "»";
+  const long double expected = std::strtold(text.c_str(), nullptr);
+  ASSERT_TRUE(value == expected && std::signbit(value) == std::signbit(expected))
+      << "«" << text << "» " << describe(value) << " against " << describe(expected);
 }
 
 std::string digits(std::mt19937_64& random, int count) {
@@ -60,101 +40,157 @@ std::string digits(std::mt19937_64& random, int count) {
   return text;
 }
 
-// Texts in the forms the fields hold and around them: blanks, signs, up to
-// 22 digits with or without a point, and now and then an exponent or a
-// character that does not belong.
+// Well-formed texts in the forms the fields hold and around them: blanks in
+// front, signs, up to 22 digits with or without a point, now and then an
+// exponent.
 std::string randomNumberText(std::mt19937_64& random) {
   std::string text(random() % 3, ' ');
   const int sign = static_cast<int>(random() % 4);
   if (sign == 1) text += '-';
   if (sign == 2) text += '+';
-  const int whole = static_cast<int>(random() % 12);
+  const int whole = 1 + static_cast<int>(random() % 11);
   text += digits(random, whole);
   if (random() % 4 != 0) {
     text += '.';
     text += digits(random, static_cast<int>(random() % (23 - whole)));
   }
-  switch (random() % 16) {
-    case 0: text += "E" + std::to_string(static_cast<int>(random() % 80) - 40); break;
-    case 1: text += ' '; break;
-    case 2: text.insert(random() % (text.size() + 1), 1, "x.,$-"[random() % 5]); break;
-    default: break;
-  }
+  if (random() % 8 == 0) text += "E" + std::to_string(static_cast<int>(random() % 80) - 40);
   return text;
 }
 
-TEST(TransmergeFields, RealsReadAsTheSharedReadingReadsThem) {
-  for (const char* text : {"", " ", ".", "-.", "+.", "-", "+", "0", "-0", "-0.000", "   .000", "0.5", ".5",
-                           "12.5", "12.5 ", "1,5", "1e3", "1.5D+03", "\t1", "9999999999999999999",
+TEST(TransmergeFields, RealsReadAsCorrectlyRoundedValues) {
+  for (const char* text : {"0", "-0", "-0.000", "   .000", "0.5", ".5", "12.5", "1e3", "9999999999999999999",
                            "99999999999999999999", "0.0000000000000000001", "1844674407370955161.5",
-                           "18446744073709551615", "3.4028235E38", "3.4028236e38", "1E$1F", "00000000000000000000012.5"}) {
-    expectSameReal(text);
+                           "18446744073709551615", "3.4028235E38", "3.4028236e38", "00000000000000000000012.5"}) {
+    expectReadAsStrtold(text);
   }
   std::mt19937_64 random(11);
-  for (int i = 0; i < 400000; ++i) expectSameReal(randomNumberText(random));
+  for (int i = 0; i < 400000; ++i) expectReadAsStrtold(randomNumberText(random));
   // Nineteen-digit mantissas, where the division rounds in most cases.
   for (int i = 0; i < 200000; ++i) {
     const std::string mantissa = std::to_string(1000000000000000000ull + random() % 9000000000000000000ull);
     const std::size_t point = random() % 20;
-    expectSameReal(mantissa.substr(0, point) + "." + mantissa.substr(point));
+    expectReadAsStrtold(mantissa.substr(0, point) + "." + mantissa.substr(point));
   }
 }
 
-TEST(TransmergeFields, IntegersReadAsTheSharedReadingReadsThem) {
-  for (const char* text : {"", "-", "+", "0", "-0", "+7", "42 ", " 42", "$1F", "-$10", "4.0", "999999999",
-                           "1000000000", "2147483647", "2147483648", "-2147483648", "-2147483649", "0000000001",
-                           "12a", "\t3"}) {
-    expectSameInteger(text);
+TEST(TransmergeFields, RealsThatDoNotReadAndTheirSpecialForms) {
+  const struct {
+    const char* text;
+    bool ok;
+    long double value;
+  } cases[] = {{"", false, 0},      {" ", false, 0},        {".", true, 0},         {"-.", true, -0.0L},
+               {"+.", true, 0},     {"-", false, 0},        {"+", false, 0},        {"12.5 ", false, 0},
+               {"1,5", false, 0},   {"1.5D+03", false, 0},  {"\t1", false, 0},      {"1E$1F", true, 1e31L},
+               {"1.2.3", false, 0}, {"1e", false, 0},       {"1e4999", false, 0},   {"12x", false, 0}};
+  for (const auto& c : cases) {
+    long double value = 7;
+    EXPECT_EQ(transmerge::readReal(c.text, value), c.ok) << "«" << c.text << "»";
+    if (c.ok) {
+      EXPECT_TRUE(value == c.value && std::signbit(value) == std::signbit(c.value)) << "«" << c.text << "»";
+    }
+  }
+}
+
+TEST(TransmergeFields, IntegersRead) {
+  const struct {
+    const char* text;
+    bool ok;
+    int32_t value;
+  } cases[] = {{"", false, 0},           {"-", false, 0},         {"+", false, 0},
+               {"0", true, 0},           {"-0", true, 0},         {"+7", true, 7},
+               {"42 ", false, 0},        {" 42", true, 42},       {"$1F", true, 31},
+               {"-$10", true, -16},      {"4.0", false, 0},       {"999999999", true, 999999999},
+               {"1000000000", true, 1000000000}, {"2147483647", true, INT32_MAX}, {"2147483648", false, 0},
+               {"-2147483648", true, INT32_MIN}, {"-2147483649", false, 0}, {"0000000001", true, 1},
+               {"12a", false, 0},        {"\t3", false, 0},       {"--1", false, 0}};
+  for (const auto& c : cases) {
+    int32_t value = 7;
+    EXPECT_EQ(transmerge::readInteger(c.text, value), c.ok) << "«" << c.text << "»";
+    if (c.ok) {
+      EXPECT_EQ(value, c.value) << "«" << c.text << "»";
+    }
   }
   std::mt19937_64 random(12);
   for (int i = 0; i < 200000; ++i) {
-    std::string text = randomNumberText(random);
-    if (random() % 2) text.erase(std::remove(text.begin(), text.end(), '.'), text.end());
-    expectSameInteger(text);
+    const long long number = static_cast<long long>(random() % 4000000000ull) - 2000000000LL;
+    const std::string text = (random() % 4 == 0 && number >= 0 ? "+" : "") + std::to_string(number);
+    int32_t value = 0;
+    ASSERT_TRUE(transmerge::readInteger(text, value)) << text;
+    ASSERT_EQ(value, number) << text;
   }
 }
 
-TEST(TransmergeFields, FloatsWrittenAsTheSharedFixedFormWritesThem) {
+// The fixed form of a value below 10^36 (larger ones take the scientific
+// form), padded to `width`.
+std::string expectedFixed(long double value, int width, int decimals) {
+  const std::string text = test::fixedFromPrintf(value, decimals);
+  return width > static_cast<int>(text.size()) ? std::string(width - text.size(), ' ') + text : text;
+}
+
+// appendFixed and putFixed, each behind a character that must stay.
+void expectFixed(long double value, int width, int decimals, const std::string& expected) {
+  std::string appended = "$";
+  common::appendFixed(appended, value, width, decimals, RealClass::Extended);
+  ASSERT_EQ(appended, "$" + expected) << describe(value) << " width " << width << " decimals " << decimals;
+  char buffer[common::fieldRoom(64) + 1];
+  buffer[0] = '$';
+  char* end = common::putFixed(buffer + 1, value, width, decimals, RealClass::Extended);
+  ASSERT_EQ(std::string(buffer, end), "$" + expected) << describe(value);
+}
+
+TEST(TransmergeFields, FixedFormOfFloatsAndHalves) {
   const float specials[] = {0.0f, -0.0f, 0.5f, 2.5f, -2.5f, 0.0625f, 0.0005f, 0.00049999997f, 0.9995f, 9.9995f,
-                            1234.5f, 0.25f, 0.125f, 1e14f, 9.99999e14f, 1e15f, 3e16f, FLT_MAX, -FLT_MAX,
-                            FLT_MIN, FLT_TRUE_MIN, INFINITY, -INFINITY, NAN, 16777216.0f, 131071.9921875f};
+                            1234.5f, 0.25f, 0.125f, 1e14f, 9.99999e14f, 1e15f, 3e16f, 1e30f, -9.9e35f,
+                            FLT_MIN, FLT_TRUE_MIN, 16777216.0f, 131071.9921875f};
   for (const float value : specials) {
-    for (int decimals = 0; decimals <= 3; ++decimals) expectSameFixed(value, 12, decimals);
+    for (int decimals = 0; decimals <= 3; ++decimals) expectFixed(value, 12, decimals, expectedFixed(value, 12, decimals));
   }
+  const struct {
+    long double value;
+    int width;
+    const char* expected;
+  } beyond[] = {{INFINITY, 6, "   INF"}, {-INFINITY, 6, "  -INF"}, {NAN, 4, " NAN"},
+                {FLT_MAX, 12, " 3.40282346638528860E+0038"}, {-FLT_MAX, 0, "-3.40282346638528860E+0038"}};
+  for (const auto& c : beyond) expectFixed(c.value, c.width, 3, c.expected);
+
   std::mt19937_64 random(13);
   for (int i = 0; i < 300000; ++i) {
-    // Every bit pattern: all exponents, subnormals and non-finite values.
+    // Every bit pattern below 10^36: all exponents and the subnormals.
     const uint32_t bits = static_cast<uint32_t>(random());
     float value;
     std::memcpy(&value, &bits, sizeof value);
-    expectSameFixed(value, static_cast<int>(random() % 14), static_cast<int>(random() % 4));
+    if (!std::isfinite(value) || std::fabs(value) >= 1e36f) continue;
+    const int width = static_cast<int>(random() % 14);
+    const int decimals = static_cast<int>(random() % 4);
+    expectFixed(value, width, decimals, expectedFixed(value, width, decimals));
   }
   for (int i = 0; i < 300000; ++i) {
     // Values as the fields hold them, on and around the rounding ties.
     const long long thousandths = static_cast<long long>(random() % 200000000) - 100000000;
     const float near = static_cast<float>((thousandths + 0.5L) / 1000.0L);
     const float stepped = std::nextafter(near, (random() % 2) ? INFINITY : -INFINITY);
-    expectSameFixed(near, 12, 3);
-    expectSameFixed(stepped, 12, 3);
-    expectSameFixed(static_cast<float>(thousandths / 2) + 0.5f, 6, 0);
+    expectFixed(near, 12, 3, expectedFixed(near, 12, 3));
+    expectFixed(stepped, 12, 3, expectedFixed(stepped, 12, 3));
+    // J from 2J+1 - 1, and strengths of whole halves.
+    const long double halves = static_cast<long double>(static_cast<long long>(random() >> (random() % 64)) / 2) / 2;
+    expectFixed(halves, 4, 1, expectedFixed(halves, 4, 1));
+    expectFixed(static_cast<float>(thousandths / 2) + 0.5f, 6, 0, expectedFixed(static_cast<float>(thousandths / 2) + 0.5f, 6, 0));
   }
 }
 
-TEST(TransmergeFields, IntegersAndHalvesWrittenAsTheSharedFormsWriteThem) {
-  std::vector<long long> values = {0, 1, -1, 9, 10, -10, 99999, 100000, INT_MAX, INT_MIN, LLONG_MAX, LLONG_MIN,
-                                   (1LL << 40), (1LL << 40) + 1, -(1LL << 40) - 1};
+TEST(TransmergeFields, IntegersWritten) {
+  std::vector<long long> values = {0, 1, -1, 9, 10, -10, 99999, 100000, INT_MAX, INT_MIN, LLONG_MAX, LLONG_MIN};
   std::mt19937_64 random(14);
   for (int i = 0; i < 100000; ++i) values.push_back(static_cast<long long>(random()) >> (random() % 64));
   for (const long long value : values) {
     for (const int width : {0, 1, 4, 5, 6, 25}) {
-      std::string integer;
-      transmerge::appendInteger(integer, value, width);
-      ASSERT_EQ(integer, common::formatInteger(value, width)) << value;
+      char expected[64];
+      std::snprintf(expected, sizeof expected, "%*lld", width, value);
+      ASSERT_EQ(common::formatInteger(value, width), expected);
+      char buffer[common::fieldRoom(25)];
+      ASSERT_EQ(std::string(buffer, common::putInteger(buffer, value, width)), expected);
     }
-    if (value == LLONG_MIN) continue;  // no 2J+1 - 1 of 32-bit levels comes near
-    std::string halves;
-    transmerge::appendHalves(halves, value, 4);
-    ASSERT_EQ(halves, common::formatFixed(static_cast<long double>(value) / 2, 4, 1, RealClass::Extended)) << value;
   }
 }
 
@@ -165,9 +201,8 @@ TEST(TransmergeFields, TextsPaddedInFront) {
     const char* expected;
   } cases[] = {{"-1 (AB) CDE", 13, "  -1 (AB) CDE"}, {"abc", 0, "abc"}, {"abcdef", 4, "abcdef"}, {"", 2, "  "}};
   for (const auto& c : cases) {
-    std::string out = "$";
-    transmerge::appendText(out, c.text, c.width);
-    EXPECT_EQ(out, std::string("$") + c.expected);
+    char buffer[common::fieldRoom(13)];
+    EXPECT_EQ(std::string(buffer, common::putText(buffer, c.text, c.width)), c.expected);
   }
 }
 

@@ -1,18 +1,13 @@
 #include "transmerge/output.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <cstring>
-#include <condition_variable>
-#include <mutex>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 
-#include "common/faults.h"
+#include "common/ordered_pipeline.h"
+
 #include "common/progress.h"
-#include "transmerge/fields.h"
+#include "common/numbers.h"
 
 namespace transmerge {
 namespace {
@@ -32,9 +27,9 @@ class LowerLevels {
       record.newNumber = level.newNumber;
       if (level.newNumber == 0) continue;
       text.clear();
-      appendInteger(text, level.newNumber, 5);
+      common::appendInteger(text, level.newNumber, 5);
       const std::size_t numberLength = text.size();
-      appendFixed(text, level.energy, 12, 3);
+      common::appendFixed(text, level.energy, 12, 3, common::RealClass::Extended);
       text += level.marked ? " *" : "  ";
       if (text.size() <= sizeof record.text) {
         text.copy(record.text, text.size());
@@ -109,30 +104,34 @@ char* put(char* at, std::string_view text) {
   return at + text.size();
 }
 
+using common::putFixed;
+using common::putInteger;
+using common::RealClass;
+
 void appendLevelLine(std::string& out, const LevelStore& store, const MergeLevel& level, bool namesMode) {
-  char line[8 * kFieldRoom];
+  char line[512];
   char* at = line;
   *at++ = '$';
   at = putInteger(at, level.newNumber, 5);
   at = put(at, "    J=");
-  at = putHalves(at, level.twoJPlusOne - 1LL, 4);
-  at = putText(at, designation(store, level, namesMode), 13);
-  at = putFixed(at, level.energy, 13, 3);
+  at = putFixed(at, (static_cast<long double>(level.twoJPlusOne) - 1.0L) / 2.0L, 4, 1, RealClass::Extended);
+  at = common::putText(at, designation(store, level, namesMode), 13);
+  at = putFixed(at, level.energy, 13, 3, RealClass::Extended);
   at = put(at, level.marked ? " * \r\n" : "   \r\n");
   out.append(line, static_cast<std::size_t>(at - line));
 }
 
 void appendTransitionLine(std::string& out, const LowerLevels& lower, std::size_t lowerLevel,
                           const MergeTransition& transition) {
-  char line[12 * kFieldRoom];
+  char line[1024];
   char* at = line;
   *at++ = '+';
   at = put(at, lower.number(lowerLevel));
-  at = putFixed(at, transition.strength, 6, 0);
+  at = putFixed(at, transition.strength, 6, 0, RealClass::Extended);
   at = put(at, lower.energyAndMark(lowerLevel));
   at = put(at, "         .000");
   at = putInteger(at, transition.idNumber1, 6);
-  at = putFixed(at, transition.idValue1, 12, 3);
+  at = putFixed(at, transition.idValue1, 12, 3, RealClass::Extended);
   at = put(at, "       .000");
   at = putInteger(at, transition.idNumber2, 6);
   at = put(at, "   \r\n");
@@ -160,9 +159,8 @@ std::string designation(const LevelStore& store, const MergeLevel& level, bool n
 namespace {
 
 // Levels are rendered in chunks of about this many lines; several chunks
-// are rendered at once on the processors there are and written in order.
+// are rendered at once on the shared threads and written in order.
 constexpr uint64_t kChunkLines = 1 << 13;
-constexpr unsigned kMostThreads = 8;
 
 // A run of written levels (positions first..last-1 of the order).
 struct Chunk {
@@ -216,91 +214,10 @@ std::vector<Chunk> splitIntoChunks(const LevelStore& store, const std::vector<in
   return chunks;
 }
 
-// The processors this process may run on.
-unsigned usableProcessors() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
-  return std::max(1u, std::thread::hardware_concurrency());
-}
-
-// Chunks rendered by helper threads, each claiming the next one not yet
-// taken, at most a window ahead of the chunk being written; this thread
-// writes them in order as they are ready. The window's texts are reused.
-class ChunkPipeline {
- public:
-  ChunkPipeline(const Renderer& renderer, const std::vector<Chunk>& chunks, std::size_t window)
-      : renderer_(renderer), chunks_(chunks), ready_(chunks.size(), 0), window_(window), texts_(window) {}
-
-  // Starts up to `count` helpers; returns how many started.
-  unsigned start(unsigned count) {
-    for (unsigned i = 0; i < count; ++i) {
-      try {
-        helpers_.emplace_back([this] { work(); });
-      } catch (const std::system_error&) {
-        break;
-      }
-    }
-    return static_cast<unsigned>(helpers_.size());
-  }
-
-  // The text of chunk c, once it is rendered (here, when no helper has
-  // taken it); valid until written(c).
-  const std::string& take(std::size_t c) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return ready_[c] != 0 || next_ == c; });
-    common::endIfHelperFailed();
-    if (ready_[c] == 0) {
-      ++next_;
-      lock.unlock();
-      renderer_.render(chunks_[c], texts_[c % window_].text);
-    }
-    return texts_[c % window_].text;
-  }
-
-  // Chunk c is written: the window moves on.
-  void written(std::size_t c) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      writtenCount_ = c + 1;
-    }
-    changed_.notify_all();
-  }
-
-  void finish() {
-    for (std::thread& helper : helpers_) helper.join();
-  }
-
- private:
-  void work() {
-    for (;;) {
-      std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [&] { return next_ >= chunks_.size() || next_ < writtenCount_ + window_; });
-      if (next_ >= chunks_.size()) return;
-      const std::size_t c = next_++;
-      lock.unlock();
-      common::runHelperJob([&] { renderer_.render(chunks_[c], texts_[c % window_].text); });
-      lock.lock();
-      ready_[c] = 1;  // also when the rendering failed: take() then ends the run
-      lock.unlock();
-      changed_.notify_all();
-    }
-  }
-
-  const Renderer& renderer_;
-  const std::vector<Chunk>& chunks_;
-  std::vector<char> ready_;
-  std::size_t window_;
-  // Chunk c is rendered into texts_[c % window_]; each text on cache lines
-  // of its own, as different threads append to them.
-  struct alignas(64) Text {
-    std::string text;
-  };
-  std::vector<Text> texts_;
-  std::size_t next_ = 0;
-  std::size_t writtenCount_ = 0;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::thread> helpers_;
+// A chunk's text, on cache lines of its own: different threads append to
+// the texts of neighbouring chunks.
+struct alignas(64) ChunkText {
+  std::string text;
 };
 
 }  // namespace
@@ -317,18 +234,18 @@ void writeTransOutput(LevelStore& store, const std::vector<int32_t>& order, bool
   for (const Chunk& chunk : chunks) total += chunk.lines;
   common::progressBegin("transmerge: writing the TRANS output file", total);
 
-  const unsigned processors = std::min(usableProcessors(), kMostThreads);
+  common::WorkerPool& pool = common::sharedPool();
   const Renderer renderer{store, lower, written, namesMode};
-  ChunkPipeline pipeline(renderer, chunks, 2 * processors);
-  if (processors > 1 && chunks.size() > 1) pipeline.start(processors);
+  common::OrderedPipeline<ChunkText> pipeline(pool, 2 * pool.threads());
   uint64_t done = 0;
-  for (std::size_t c = 0; c < chunks.size(); ++c) {
-    out.write(pipeline.take(c));
-    pipeline.written(c);
-    done += chunks[c].lines;
-    common::progressUpdate(done);
-  }
-  pipeline.finish();
+  pipeline.run([&](std::size_t c, ChunkText&) { return c < chunks.size(); },
+               [&](std::size_t c, ChunkText& slot) { renderer.render(chunks[c], slot.text); },
+               [&](std::size_t c, ChunkText& slot) {
+                 out.write(slot.text);
+                 done += chunks[c].lines;
+                 common::progressUpdate(done);
+                 return true;
+               });
   common::progressEnd();
 }
 

@@ -8,8 +8,11 @@
 #include "common/console.h"
 #include "common/faults.h"
 #include "common/ioerror.h"
+#include "common/lineblocks.h"
 #include "common/numbers.h"
+#include "common/ordered_pipeline.h"
 #include "common/progress.h"
+#include "common/workers.h"
 #include "transmerge/fields.h"
 #include "transmerge/firsttransition.h"
 
@@ -27,33 +30,63 @@ void decodeHead(std::string_view line, Line& out) {
   out.kind = line[0] == '$' ? LineKind::Level : LineKind::Transition;
 }
 
+// TRANS files are read in blocks of this size.
+constexpr std::size_t kBlockBytes = std::size_t{256} << 10;
+
 // The value as it is stored into a 32-bit field; INF where storing faults.
 float stored(long double value) { return static_cast<float>(value); }
 
 bool faultsWhenStored(const NewLine& line) { return std::isinf(line.strength); }
 bool faultsWhenStored(const OldLine& line) { return std::isinf(line.idValue1); }
 
+// The lines of one block of a TRANS file, decoded.
+template <class Line>
+struct DecodedBlock {
+  std::vector<std::string_view> lines;
+  std::vector<Line> decoded;                                // the non-empty lines
+  std::vector<std::pair<std::size_t, std::size_t>> faults;  // decoded index, line index
+  uint64_t position = 0;                                    // bytes read after the block
+};
+
+// Blocks are read in turn and decoded on the shared threads, and their
+// lines are kept in file order.
 template <class File, class Decode>
 File loadLines(common::TextReader& reader, const char* stage, Decode decode) {
+  using Line = decltype(decode(std::string_view()));
   File file;
-  std::string line;
+  common::WorkerPool& pool = common::sharedPool();
+  const std::size_t window = 2 * pool.threads();
+  common::LineBlocks blocks(reader, common::readBlockBytes(kBlockBytes), common::kTextCapacity,
+                            static_cast<int>(window));
+  common::OrderedPipeline<DecodedBlock<Line>> pipeline(pool, window);
   int32_t lineNumber = 0;
   common::progressBegin(stage, reader.size());
-  while (!reader.atEnd()) {
-    reader.readLine(line);
-    if (common::takeIoError() != 0) {
-      file.readFailed = true;
-      break;
-    }
-    ++lineNumber;
-    if ((lineNumber & 4095) == 0) common::progressUpdate(reader.position());
-    if (line.empty()) continue;
-    const auto decoded = decode(line);
-    if (faultsWhenStored(decoded)) file.faultingLines.emplace_back(file.lines.size(), lineNumber);
-    file.lines.push_back(decoded);
-  }
+  pipeline.run(
+      [&](std::size_t, DecodedBlock<Line>& block) {
+        const bool any = blocks.next(block.lines);
+        block.position = blocks.position();
+        return any;
+      },
+      [&](std::size_t, DecodedBlock<Line>& block) {
+        block.decoded.clear();
+        block.faults.clear();
+        for (std::size_t i = 0; i < block.lines.size(); ++i) {
+          if (block.lines[i].empty()) continue;
+          block.decoded.push_back(decode(block.lines[i]));
+          if (faultsWhenStored(block.decoded.back())) block.faults.emplace_back(block.decoded.size() - 1, i);
+        }
+      },
+      [&](std::size_t, DecodedBlock<Line>& block) {
+        for (const auto& [index, line] : block.faults) {
+          file.faultingLines.emplace_back(file.lines.size() + index, lineNumber + static_cast<int32_t>(line) + 1);
+        }
+        for (const Line& line : block.decoded) file.lines.push_back(line);
+        lineNumber += static_cast<int32_t>(block.lines.size());
+        common::progressUpdate(block.position);
+        return true;
+      });
   common::progressEnd();
-  if (common::takeIoError() != 0) file.readFailed = true;
+  file.readFailed = reader.readFailed();
   reader.close();
   return file;
 }
