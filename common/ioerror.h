@@ -40,11 +40,11 @@ enum IoCode : int {
   kIoBadNumber = 106,
 };
 
-int takeIoError();              // returns the pending code and resets it to 0
-void clearIoError();            // resets the pending code, which is not wanted
+[[nodiscard]] int takeIoError();  // returns the pending code and resets it to 0
+void clearIoError();              // resets the pending code, which is not wanted
 [[nodiscard]] bool ioErrorPending();
-void setIoError(int code);      // stores `code` unless one is pending already
-void replaceIoError(int code);  // stores `code` even when one is pending (close)
+void setIoError(int code);        // stores `code` unless one is pending already
+void replaceIoError(int code);    // stores `code` even when one is pending (close)
 
 // Takes the pending code; when one was pending, writes `message` and the
 // bell and ends the run with exit code 1 (failWithBell). Called right after
