@@ -33,11 +33,11 @@ const std::string& temporaryName() {
 }
 
 [[noreturn]] void failChange() {
-  common::failWith(std::string("BOOTEDIT: Unable to change \"C:\\CONFIG.SYS\"") + common::kBell);
+  common::failWithBell("BOOTEDIT: Unable to change \"C:\\CONFIG.SYS\"");
 }
 
 [[noreturn]] void failCreate() {
-  common::failWith(std::string("BOOTEDIT: Unable to create \"C:\\CONFIG.SYS\"") + common::kBell);
+  common::failWithBell("BOOTEDIT: Unable to create \"C:\\CONFIG.SYS\"");
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -65,9 +65,9 @@ bool mayRenameTemporary(const struct stat& config) {
 }
 
 void discardTemporary() {
-  common::takeIoError();
+  common::clearIoError();
   common::eraseFile(temporaryName());
-  common::takeIoError();
+  common::clearIoError();
 }
 
 void createFile(const Request& request) {

@@ -213,6 +213,12 @@ void failWith(std::string_view line) {
   endRun(1);
 }
 
+void failWithBell(std::string_view message) {
+  std::string line(message);
+  line += kBell;
+  failWith(line);
+}
+
 void interruptRun() {
   restoreTerminal();
   if (interruptStyle == InterruptStyle::EchoCaret) writeOut("^C\n");

@@ -35,8 +35,12 @@ void consoleWrite(std::string_view text);
 void consoleWriteLine(std::string_view text = {});
 
 // Writes `line` (which carries its own bell where the message has one) as a
-// console line and ends the run with exit code 1.
+// console line and ends the run with exit code 1. Like every end of the
+// run, these are for the main thread only (faults.h).
 [[noreturn]] void failWith(std::string_view line);
+// The same for a message that ends in the bell: writes `message` and the
+// bell as a console line and ends the run with exit code 1.
+[[noreturn]] void failWithBell(std::string_view message);
 
 // A typed line: ends at LF, CR LF or CR; at most 255 characters kept. At the
 // end of input the line is empty.

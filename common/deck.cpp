@@ -73,7 +73,7 @@ bool replaceByRenames(const DeckFiles& files) {
 }  // namespace
 
 bool replaceIng11(const DeckFiles& files) {
-  takeIoError();
+  clearIoError();
   if (!syncFile(files.tmp)) return false;  // the new deck reaches the disk first
   // The current deck gets the backup's name as a second name, and the new
   // deck then replaces ING11 in one rename: at no moment is ING11 missing.

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "common/console.h"
 #include "common/faults.h"
 
 namespace common {
@@ -15,6 +16,8 @@ int takeIoError() {
   return code;
 }
 
+void clearIoError() { pendingCode = 0; }
+
 bool ioErrorPending() { return pendingCode != 0; }
 
 void setIoError(int code) {
@@ -22,6 +25,10 @@ void setIoError(int code) {
 }
 
 void replaceIoError(int code) { pendingCode = code; }
+
+void failOnIoError(std::string_view message) {
+  if (takeIoError() != 0) failWithBell(message);
+}
 
 int ioCodeFromErrno(int err) {
   failOnLackOfMemory(err);  // no I/O error: the run ends with the memory message

@@ -122,7 +122,7 @@ bool sameFile(std::string_view a, std::string_view b) {
 }
 
 void refuseOutputThatIsInput(std::string_view name) {
-  failWith("Output file " + std::string(name) + " is also an input file." + kBell);
+  failWithBell("Output file " + std::string(name) + " is also an input file.");
 }
 
 void refuseOutputAmongInputs(std::string_view output, std::string_view shownName,
@@ -194,7 +194,7 @@ void OutputFile::abandon() {
   // Closing here must not disturb the error the run is reporting.
   const int pending = takeIoError();
   writer_.close();
-  takeIoError();
+  clearIoError();
   if (pending != 0) setIoError(pending);
   ::unlink(temporary_.c_str());
   temporary_.clear();
@@ -211,6 +211,20 @@ void removeOnFailedEnd(void* guard, int exitCode) {
 }
 
 }  // namespace
+
+void failErasingOutput(TextWriter& output, TextReader& input, std::string_view message) {
+  const std::string path = output.path();
+  output.close();
+  clearIoError();
+  eraseFile(path);
+  clearIoError();
+  input.close();
+  failWithBell(message);
+}
+
+void failErasingOutputOnIoError(TextWriter& output, TextReader& input, std::string_view message) {
+  if (takeIoError() != 0) failErasingOutput(output, input, message);
+}
 
 RemovedOnFailure::RemovedOnFailure(std::string path) : path_(std::move(path)) {
   addExitHook(removeOnFailedEnd, this);

@@ -84,6 +84,14 @@ class OutputFile {
   std::string temporary_;  // empty unless a replacement is under way
 };
 
+// Ends the run after a failure that leaves `output` of no use: it is closed
+// and erased and `input` is closed, failures on the way dropped (the run
+// reports its own), then `message` and the bell are written (failWithBell).
+[[noreturn]] void failErasingOutput(TextWriter& output, TextReader& input, std::string_view message);
+// Takes the pending code and, when one was pending, fails so
+// (failOnIoError for such an output).
+void failErasingOutputOnIoError(TextWriter& output, TextReader& input, std::string_view message);
+
 // A temporary file of the run that a failed end of the run (exit code not
 // 0, the end of a failed allocation included) removes once armed, while this
 // object lives. Made before the file is created and armed right after, so

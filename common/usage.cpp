@@ -49,7 +49,7 @@ std::optional<std::string> mistypedOption(int argc, char** argv, Arguments argum
 
 void refuseMistypedOption(int argc, char** argv, const ProgramUsage& usage) {
   if (const std::optional<std::string> word = mistypedOption(argc, argv, usage.arguments)) {
-    failWith("Unknown option \"" + *word + "\"; see \"" + std::string(usage.name) + " --help\"." + kBell);
+    failWithBell("Unknown option \"" + *word + "\"; see \"" + std::string(usage.name) + " --help\".");
   }
 }
 

@@ -20,30 +20,20 @@
 
 namespace {
 
-using common::kBell;
 using common::RealClass;
 
 const std::string kPrompt = "Value to add to all Eav (in 1000 cm-1): ";
-const std::string kReadError = std::string("Error reading ING11 file.") + kBell;
-const std::string kWriteError = std::string("Error writing output file.") + kBell;
+constexpr const char* kReadError = "Error reading ING11 file.";
+constexpr const char* kWriteError = "Error writing output file.";
 
 common::TextReader deck;
 common::TextWriter out;
 
-// Ends the run after an error met while the new deck was being written:
-// "tmp." is closed and erased, ING11 is closed and stays as it was.
-[[noreturn]] void abandon(const std::string& message) {
-  const std::string tmpPath = out.path();
-  out.close();
-  common::takeIoError();
-  common::eraseFile(tmpPath);
-  common::takeIoError();
-  deck.close();
-  common::failWith(message);
-}
-
+// After an error met while the new deck is being written, "tmp." is closed
+// and erased; ING11 is closed and stays as it was.
 [[noreturn]] void formatError(int lineNumber, const char* what) {
-  abandon("ING11 file format error in line " + common::formatInteger(lineNumber, 0) + ": " + what + kBell);
+  common::failErasingOutput(out, deck,
+                            "ING11 file format error in line " + common::formatInteger(lineNumber, 0) + ": " + what);
 }
 
 // The shift from the first argument, else from the console: the prompt is
@@ -104,17 +94,13 @@ int main(int argc, char** argv) {
   common::startProgram(argc, argv, kEavshiftUsage, common::InterruptStyle::Silent);
   const common::deck::DeckFiles files = common::deck::deckFiles();
 
-  if (!deck.open(files.ing11)) {
-    common::takeIoError();
-    common::failWith(std::string("Error opening ING11 file.") + kBell);
-  }
+  deck.open(files.ing11);
+  common::failOnIoError("Error opening ING11 file.");
   // A "tmp." linked to ING11 would empty it.
   common::refuseOutputAmongInputs(files.tmp, "TMP", {files.ing11});
   common::RemovedOnFailure tmpGuard(files.tmp);  // e.g. after a failed allocation
-  if (!out.create(files.tmp)) {
-    common::takeIoError();
-    common::failWith(std::string("Error creating output file.") + kBell);
-  }
+  out.create(files.tmp);
+  common::failOnIoError("Error creating output file.");
   tmpGuard.arm();
   out.keepLineEndsOf(deck);  // the new deck ends its lines as the old one
 
@@ -125,10 +111,10 @@ int main(int argc, char** argv) {
   std::string line;
   for (;;) {
     const bool atEnd = deck.atEnd();
-    if (common::takeIoError() != 0) abandon(kReadError);
+    common::failErasingOutputOnIoError(out, deck, kReadError);
     if (atEnd) break;
     deck.readLine(line);
-    if (common::takeIoError() != 0) abandon(kReadError);
+    common::failErasingOutputOnIoError(out, deck, kReadError);
     ++lineNumber;
     common::setFaultLocation("eavshift, line " + common::formatInteger(lineNumber, 0));
     if (common::deck::isUnmarkedConfigurationLine(line)) {
@@ -136,20 +122,16 @@ int main(int argc, char** argv) {
     } else {
       out.writeLine(line);
     }
-    if (common::takeIoError() != 0) abandon(kWriteError);
+    common::failErasingOutputOnIoError(out, deck, kWriteError);
   }
   common::setFaultLocation("eavshift");
 
   deck.close();
   out.close();
-  if (common::takeIoError() != 0) {
-    common::eraseFile(files.tmp);
-    common::takeIoError();
-    common::failWith(kWriteError);
-  }
+  common::failErasingOutputOnIoError(out, deck, kWriteError);
   // A new deck that cannot be put in place stays as "tmp.", beside the old one.
   tmpGuard.disarm();
-  if (!common::deck::replaceIng11(files)) common::failWith(kWriteError);
+  if (!common::deck::replaceIng11(files)) common::failWithBell(kWriteError);
   common::consoleWriteLine("Adding finished.");
   common::endRun(0);
 }

@@ -15,6 +15,8 @@
 namespace {
 
 const std::string kOutputName = common::fixedName("el.cmp");
+constexpr const char* kReadError = "Error reading EL file.";
+constexpr const char* kWriteError = "Error writing el.cmp.";
 
 // Opens the EL file named on the command line, or asks until a name opens.
 // An empty answer ends the run.
@@ -35,16 +37,6 @@ std::string openElFile(common::TextReader& elFile) {
   }
 }
 
-[[noreturn]] void failReading() {
-  common::takeIoError();
-  common::failWith(std::string("Error reading EL file.") + common::kBell);
-}
-
-[[noreturn]] void failWriting() {
-  common::takeIoError();
-  common::failWith(std::string("Error writing el.cmp.") + common::kBell);
-}
-
 bool fieldsDiffer(const std::string& line) {
   return common::columns(line, 22, 10) != common::columns(line, 54, 10);
 }
@@ -59,9 +51,9 @@ void copyDifferingLines(common::TextReader& elFile, common::TextWriter& output) 
     if (common::ioErrorPending()) break;
     if (!fieldsDiffer(line)) continue;
     output.writeLine(line);
-    if (common::ioErrorPending()) failWriting();
+    common::failOnIoError(kWriteError);
   }
-  if (common::ioErrorPending()) failReading();
+  common::failOnIoError(kReadError);
 }
 
 }  // namespace
@@ -76,10 +68,10 @@ int main(int argc, char** argv) {
   common::OutputFile output;
   const bool created = common::sameFile(elFileName, kOutputName) ? output.createReplacing(kOutputName)
                                                                   : output.create(kOutputName);
-  if (!created) failWriting();
+  if (!created) common::failWithBell(kWriteError);
   copyDifferingLines(elFile, output.writer());
   output.close();
-  if (common::ioErrorPending()) failWriting();
+  common::failOnIoError(kWriteError);
   elFile.close();
   common::consoleWriteLine("Ok.");
   common::endRun(0);

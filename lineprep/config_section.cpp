@@ -14,7 +14,7 @@ void placeConfig(State& state, LevelIndex& index, std::string_view line, int fir
   const std::string name = normaliseConfigName(common::columns(line, first, 7));
   const int slot = findConfig(state.configTable, name);
   if (slot < 1 && !name.empty()) {
-    common::failWith("Configuration " + name + " is not found in transitions file." + common::kBell);
+    common::failWithBell("Configuration " + name + " is not found in transitions file.");
   }
   if (slot >= 1) moveConfig(state, index, slot, slotWanted);
 }
@@ -22,7 +22,7 @@ void placeConfig(State& state, LevelIndex& index, std::string_view line, int fir
 }  // namespace
 
 void placeTableRow(State& state, LevelIndex& index, std::string_view line, int k) {
-  if (k > 50) common::failWith(std::string("Too many configurations.") + common::kBell);
+  if (k > 50) common::failWithBell("Too many configurations.");
   const int d = common::findText(line, "---");
   placeConfig(state, index, line, d - 15, k);
   placeConfig(state, index, line, d + 15, 101 - k);

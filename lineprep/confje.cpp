@@ -72,9 +72,7 @@ void writeConfJE(State& state) {
     file.writeLine(line);
   }
   file.close();
-  if (common::takeIoError() != 0) {
-    common::failWith(std::string("Error closing file. May be, insufficient space on disk.") + common::kBell);
-  }
+  common::failOnIoError("Error closing file. May be, insufficient space on disk.");
 }
 
 }  // namespace lineprep

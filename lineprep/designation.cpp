@@ -15,7 +15,6 @@
 namespace lineprep {
 
 using common::columnRange;
-using common::kBell;
 
 bool LevelIndex::packTerm(std::string_view term, uint64_t& packed) {
   if (term.size() > 5) return false;
@@ -153,10 +152,8 @@ int twoJPlusOneOf(const ScannedLine& line) {
 
 void reportProblem(DesignationMatcher& matcher, const std::string& text) {
   if (!matcher.errorFileOpen) {
-    if (!matcher.errorFile.create(common::fixedName("lineprep.err"))) {
-      common::takeIoError();
-      common::failWith(std::string("Could not create error file.") + kBell);
-    }
+    matcher.errorFile.create(common::fixedName("lineprep.err"));
+    common::failOnIoError("Could not create error file.");
     matcher.errorFileOpen = true;
   }
   matcher.errorFile.writeLine(text);
@@ -175,7 +172,7 @@ LevelId matchDesignation(State& state, DesignationMatcher& matcher, const Scanne
   }
 
   const int twoJPlusOne = line.jOk ? twoJPlusOneOf(line) : 0;
-  if (!line.jOk || !line.energyOk) common::failWith(std::string("Format error in transitions file.") + kBell);
+  if (!line.jOk || !line.energyOk) common::failWithBell("Format error in transitions file.");
   const float energy = common::toFloat(line.energy);
 
   const std::string term = line.termText();
@@ -202,9 +199,9 @@ LevelId matchDesignation(State& state, DesignationMatcher& matcher, const Scanne
 }
 
 LevelId matchOtherLevel(State& state, DesignationMatcher& matcher, const ScannedLine& line, float& calcEnergy) {
-  if (!line.jOk) common::failWith(std::string("Format error in transitions file.") + kBell);
+  if (!line.jOk) common::failWithBell("Format error in transitions file.");
   const int twoJPlusOne = twoJPlusOneOf(line);
-  if (!line.energyOk) common::failWith(std::string("Format error in transitions file.") + kBell);
+  if (!line.energyOk) common::failWithBell("Format error in transitions file.");
   const float energy = common::toFloat(line.energy);
   LevelId found = kNoLevel;
   if (line.looked && line.indexVersion == matcher.index.version()) {

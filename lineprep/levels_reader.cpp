@@ -13,7 +13,6 @@ namespace lineprep {
 using common::columnRange;
 using common::columns;
 using common::findText;
-using common::kBell;
 
 std::string normaliseConfigName(std::string_view text) {
   std::string name = common::trimTrailingBlanks(text);
@@ -52,7 +51,7 @@ struct GroupState {
   int namesInGroup = 0;  // configuration names created in the current group
 };
 
-[[noreturn]] void levelsFormatError() { common::failWith(std::string("Levels source file format error.") + kBell); }
+[[noreturn]] void levelsFormatError() { common::failWithBell("Levels source file format error."); }
 
 float levelReal(std::string_view field) {
   const common::RealParse value = common::parseReal(common::trimLeadingBlanks(field), common::RealClass::Extended);
@@ -87,7 +86,7 @@ void parseLevelLine(State& state, GroupState& group, const std::string& line) {
   int slot = findConfig(state.configTable, name);
   if (slot < 1) {
     ++group.namesInGroup;
-    if (group.namesInGroup > 50) common::failWith(std::string("Too many configurations.") + kBell);
+    if (group.namesInGroup > 50) common::failWithBell("Too many configurations.");
     slot = group.secondGroup ? 101 - group.namesInGroup : group.namesInGroup;
     state.configTable.slots[static_cast<std::size_t>(slot)] = name;
   }
@@ -106,7 +105,7 @@ void parseLevelLine(State& state, GroupState& group, const std::string& line) {
 
   std::string jText = columns(rest, 1, 4);
   if (!parseTwoJPlusOne(jText, level.twoJPlusOne)) {
-    common::failWith(std::string("Levels file format error.") + kBell);
+    common::failWithBell("Levels file format error.");
   }
 
   state.levelStore.push_back(std::move(level));

@@ -16,9 +16,9 @@ namespace {
 
 using common::RealClass;
 
-const std::string kWriteError = std::string("File write error. May be, insufficient space on disk.") + common::kBell;
-const std::string kCloseError = std::string("Error closing file. May be, insufficient space on disk.") + common::kBell;
-const std::string kTransWriteError = std::string("Error writing to file.") + common::kBell;
+constexpr const char* kWriteError = "File write error. May be, insufficient space on disk.";
+constexpr const char* kCloseError = "Error closing file. May be, insufficient space on disk.";
+constexpr const char* kTransWriteError = "Error writing to file.";
 
 // The four classification fields, filled outside lineprep.
 constexpr const char* kEmptyClassification = "     0        .000       .000     0   ";
@@ -34,7 +34,7 @@ long double experimentalEnergy(const Level& level) {
 
 void closeChecked(common::TextWriter& file) {
   file.close();
-  if (common::takeIoError() != 0) common::failWith(kCloseError);
+  common::failOnIoError(kCloseError);
 }
 
 }  // namespace
@@ -45,7 +45,7 @@ void writeEnlev(State& state, common::TextWriter& file) {
     Level& level = state.level(id);
     level.number = ++count;
     file.writeLine(longLevelLine(state, level));
-    if (common::takeIoError() != 0) common::failWith(kWriteError);
+    common::failOnIoError(kWriteError);
   }
   closeChecked(file);
 }

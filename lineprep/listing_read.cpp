@@ -6,9 +6,7 @@
 namespace lineprep {
 
 void checkListingRead(const common::TextReader& file, const char* message) {
-  if (!file.readFailed()) return;
-  common::takeIoError();
-  common::failWith(std::string(message) + common::kBell);
+  if (file.readFailed()) common::failWithBell(message);
 }
 
 void readListingLine(common::TextReader& file, std::string& line, const char* message) {

@@ -21,17 +21,14 @@ namespace {
 
 using common::consoleWrite;
 using common::consoleWriteLine;
-using common::kBell;
 
 std::string scientific(float value) { return common::formatScientific(value, 10, common::RealClass::Extended); }
 
 // Creates one of the LINEMATCH files, stopping the run when that fails.
 void createExportFile(common::TextWriter& file, const char* dosName, const char* failure) {
-  common::takeIoError();
-  if (!file.create(common::fixedName(dosName))) {
-    common::takeIoError();
-    common::failWith(std::string(failure) + kBell);
-  }
+  common::clearIoError();
+  file.create(common::fixedName(dosName));
+  common::failOnIoError(failure);
 }
 
 }  // namespace
@@ -50,7 +47,7 @@ int main(int argc, char** argv) {
 
   readLevels(state, state.params.levelsFile);
   state.params.levelsFile.close();
-  common::takeIoError();
+  common::clearIoError();
 
   consoleWrite("Sorting levels...");
   sortLevels(state);
@@ -61,14 +58,14 @@ int main(int argc, char** argv) {
   TransitionScan scan;
   analyseTransitions(state, scan);
   state.params.transitionsFile.close();
-  common::takeIoError();
+  common::clearIoError();
   consoleWriteLine("done.");
 
   if (scan.matcher.errorFileOpen) {
     consoleWriteLine("Some errors in level designations were detected.");
     consoleWriteLine("See file LINEPREP.ERR for detailes.");
     scan.matcher.errorFile.close();
-    if (common::takeIoError() != 0) consoleWriteLine(std::string("Error closing the error file.") + kBell);
+    common::failOnIoError("Error closing the error file.");
     common::endRun(1);
   }
 

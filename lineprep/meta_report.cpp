@@ -19,8 +19,6 @@ namespace {
 constexpr const char* kReducedListHeader =
     "          1st level                   2nd level         LAMBDA(A) GA(SEC-1)";
 
-void failWithBell(const char* message) { common::failWith(std::string(message) + common::kBell); }
-
 }  // namespace
 
 void writeMetaReport(State& state) {
@@ -38,7 +36,7 @@ void writeMetaReport(State& state) {
     ++position;
     if (!metastable(id)) continue;
     file.writeLine(shortLevelLine(state, state.level(id), position));
-    if (common::takeIoError() != 0) failWithBell("File write error. May be, insufficient space on disk.");
+    common::failOnIoError("File write error. May be, insufficient space on disk.");
   }
   // N is rounded only here, after the level lines: a factor beyond the
   // integer range faults with line 1 and the level lines already written.
@@ -47,7 +45,7 @@ void writeMetaReport(State& state) {
   file.writeLine();
   file.writeLine("Transitions down from metasteble levels: gA is multiplied by " + factor);
   file.writeLine(std::string(55, ' ') + "Lambda (A) gA*" + factor + " (s-1)");
-  if (common::takeIoError() != 0) failWithBell("Error creating META file.");
+  common::failOnIoError("Error creating META file.");
 
   state.params.reducedFile.writeLine(kReducedListHeader);
 

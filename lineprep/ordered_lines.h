@@ -48,19 +48,17 @@ class alignas(64) ItemLines {
   }
 
   // Writes lines [first, last) to `file`; a failed write stops the run with
-  // `writeError` after the line that failed.
-  void write(common::TextWriter& file, std::size_t first, std::size_t last, const std::string& writeError) const {
+  // `writeError` and the bell after the line that failed.
+  void write(common::TextWriter& file, std::size_t first, std::size_t last, const char* writeError) const {
     if (first >= last) return;
     const std::size_t start = first == 0 ? 0 : ends_[first - 1];
-    if (file.writeLines(text_.data(), start, ends_.data() + first, last - first) != last - first ||
-        common::takeIoError() != 0) {
-      common::failWith(writeError);
-    }
+    file.writeLines(text_.data(), start, ends_.data() + first, last - first);
+    common::failOnIoError(writeError);
   }
 
   // Writes the lines of every item in order; an item's fault comes after
   // the lines of the items before it.
-  void writeAll(common::TextWriter& file, const std::string& writeError) const {
+  void writeAll(common::TextWriter& file, const char* writeError) const {
     for (std::size_t item = 0; item < faults_.size(); ++item) {
       if (faults_[item] == 0) continue;
       write(file, 0, firstLine_[item], writeError);
@@ -84,7 +82,7 @@ class alignas(64) ItemLines {
 // the shared threads while this thread writes.
 template <class Make, class Written>
 void writeInOrder(std::size_t count, std::size_t itemsPerTask, Make make, common::TextWriter& file,
-                  const std::string& writeError, Written written) {
+                  const char* writeError, Written written) {
   const std::size_t perTask = std::max<std::size_t>(itemsPerTask, 1);
   const std::size_t tasks = (count + perTask - 1) / perTask;
   common::WorkerPool& pool = common::sharedPool();

@@ -14,15 +14,11 @@
 namespace lineprep {
 namespace {
 
-using common::kBell;
-
-[[noreturn]] void fail(const std::string& message) { common::failWith(message + kBell); }
-
 // One line of the parameters file: at most 39 characters, trailing blanks
 // removed, leading blanks kept. The end of the file gives an empty line.
 std::string readParameterLine(common::TextReader& file) {
   std::string line = file.readLine();
-  if (common::takeIoError() != 0) fail("Error reading parameters file.");
+  common::failOnIoError("Error reading parameters file.");
   line = common::cutToCapacity(line, 39);
   return common::trimTrailingBlanks(line);
 }
@@ -55,14 +51,14 @@ class ParameterLines {
 float realLine(ParameterLines& lines, const char* what) {
   const std::string line = lines.next();
   const common::RealParse value = common::parseReal(line, common::RealClass::Extended);
-  if (!value.ok()) fail(std::string("Syntax error in parameters file (") + what + " line).");
+  if (!value.ok()) common::failWithBell(std::string("Syntax error in parameters file (") + what + " line).");
   return common::toFloat(value.value);
 }
 
 int32_t integerLine(ParameterLines& lines, const char* what) {
   const std::string line = lines.next();
   const common::IntegerParse value = common::parseInteger(line);
-  if (!value.ok()) fail(std::string("Syntax error in parameters file (") + what + " line).");
+  if (!value.ok()) common::failWithBell(std::string("Syntax error in parameters file (") + what + " line).");
   return value.value;
 }
 
@@ -95,34 +91,26 @@ void readParameters(State& state) {
   common::setFaultLocation("lineprep, parameters file");
   Parameters& p = state.params;
   common::TextReader file;
-  if (!file.open(common::fixedName("lineprep.par"))) {
-    common::takeIoError();
-    fail("Can not open parameters file LINEPREP.PAR.");
-  }
+  file.open(common::fixedName("lineprep.par"));
+  common::failOnIoError("Can not open parameters file LINEPREP.PAR.");
 
   ParameterLines lines(file);
   const std::string transitionsName = lines.next();
-  if (transitionsName.empty()) fail("Transitions file name missing in parameters file.");
-  if (!p.transitionsFile.open(common::userPath(transitionsName))) {
-    common::takeIoError();
-    fail("Can not open transitions file.");
-  }
+  if (transitionsName.empty()) common::failWithBell("Transitions file name missing in parameters file.");
+  p.transitionsFile.open(common::userPath(transitionsName));
+  common::failOnIoError("Can not open transitions file.");
 
   const std::string levelsName = lines.next();
-  if (levelsName.empty()) fail("Levels file name missing in parameters file.");
-  if (!p.levelsFile.open(common::userPath(levelsName))) {
-    common::takeIoError();
-    fail("Can not open levels file.");
-  }
+  if (levelsName.empty()) common::failWithBell("Levels file name missing in parameters file.");
+  p.levelsFile.open(common::userPath(levelsName));
+  common::failOnIoError("Can not open levels file.");
 
   std::string name = lines.next();
-  if (name.empty()) fail("Reduced linelist file name missing in parameters file.");
+  if (name.empty()) common::failWithBell("Reduced linelist file name missing in parameters file.");
   refuseOutputsThatAreInputs(transitionsName, levelsName, name, lines.line(kParameterLines));
   p.reducedFileName = name;
-  if (!p.reducedFile.create(common::userPath(name))) {
-    common::takeIoError();
-    fail("Can not create reduced linelist file " + name);
-  }
+  p.reducedFile.create(common::userPath(name));
+  common::failOnIoError("Can not create reduced linelist file " + name);
 
   p.minGA = realLine(lines, "min. gA");
   p.minIntensity = realLine(lines, "min. intensity");
@@ -144,21 +132,21 @@ void readParameters(State& state) {
   p.thUncertainty = realLine(lines, "th. levels uncertainty");
 
   const char remove = answerLine(lines);
-  if (remove != 'Y' && remove != 'N') fail("Syntax error in parameters file (remove unconnected levels line).");
+  if (remove != 'Y' && remove != 'N') {
+    common::failWithBell("Syntax error in parameters file (remove unconnected levels line).");
+  }
   p.removeUnconnected = remove == 'Y';
 
   name = lines.next();
   if (!name.empty()) {
     p.confJEFileName = name;
-    if (!p.confJEFile.create(common::userPath(name))) {
-      common::takeIoError();
-      fail("Can not create CONF-J-E sorted levels file " + name);
-    }
+    p.confJEFile.create(common::userPath(name));
+    common::failOnIoError("Can not create CONF-J-E sorted levels file " + name);
     p.hasConfJEFile = true;
   }
 
   file.close();
-  common::takeIoError();
+  common::clearIoError();
 }
 
 }  // namespace lineprep

@@ -11,7 +11,7 @@
 
 namespace lineprep {
 
-const std::string kLineWriteError = std::string("File write error. May be, insufficient space on disk.") + common::kBell;
+const char* const kLineWriteError = "File write error. May be, insufficient space on disk.";
 
 namespace {
 
@@ -81,9 +81,7 @@ void writeTransitionLines(State& state, common::TextWriter& file, const std::fun
         if (!keep) common::progressUpdate(done);  // the reduced list
       });
   file.close();
-  if (common::takeIoError() != 0) {
-    common::failWith(std::string("Error closing file. May be, insufficient space on disk.") + common::kBell);
-  }
+  common::failOnIoError("Error closing file. May be, insufficient space on disk.");
 }
 
 void writeReducedList(State& state) {

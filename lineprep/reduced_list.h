@@ -26,8 +26,8 @@ class TransitionLines {
   std::vector<std::string> upperPart_;  // " -", energy, blank, label
 };
 
-// The message of a failed write of a transition line.
-extern const std::string kLineWriteError;
+// The message of a failed write of a transition line (with the bell).
+extern const char* const kLineWriteError;
 
 // Writes the transition lines of the entries of reducedTransitions (only
 // those whose upper level `keep` accepts, when it is given) to `file`, in

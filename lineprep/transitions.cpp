@@ -26,7 +26,6 @@ namespace lineprep {
 
 using common::columns;
 using common::containsText;
-using common::kBell;
 using common::RealClass;
 
 // ---- TransitionIndex ----
@@ -131,7 +130,7 @@ void transitionLine(State& state, TransitionScan& scan, ScanState& s, const Scan
 void lifetimeLine(State& state, const ScanState& s, std::string_view line) {
   const int at = common::findText(line, "SUMFI");
   const common::RealParse read = common::parseReal(common::columnsView(line, at + 43, 9), RealClass::Extended);
-  if (!read.ok()) common::failWith(std::string("Source file format error.") + kBell);
+  if (!read.ok()) common::failWithBell("Source file format error.");
   const long double value = read.value;
   if (s.firstLevel != kNoLevel) {
     Level& level = state.level(s.firstLevel);

@@ -50,30 +50,18 @@ std::int64_t lineCounter = 0;
 bool firstCiSectionSeen = false;
 bool secondGroupStarted = false;
 
-std::string message(const char* text) { return std::string(text) + kBell; }
-
-// The output file is of no use after these failures: it is closed and erased.
-[[noreturn]] void failErasingOutput(const std::string& text) {
-  const std::string path = topmix.path();
+// Before the failures after which the output file keeps what was written
+// to it: both files are closed.
+void closeKeepingOutput() {
   topmix.close();
-  common::takeIoError();
-  common::eraseFile(path);
-  common::takeIoError();
+  common::clearIoError();
   ing11.close();
-  common::failWith(text);
-}
-
-// After these failures the output file keeps what was written to it.
-[[noreturn]] void failKeepingOutput(const std::string& text) {
-  topmix.close();
-  common::takeIoError();
-  ing11.close();
-  common::failWith(text);
 }
 
 // The two messages that carry a line number have the bell before it.
 [[noreturn]] void failAtLine(const char* text) {
-  failKeepingOutput(std::string(text) + kBell + common::formatInteger(lineCounter, 0));
+  closeKeepingOutput();
+  common::failWith(std::string(text) + kBell + common::formatInteger(lineCounter, 0));
 }
 
 void countLine() {
@@ -83,7 +71,7 @@ void countLine() {
 
 void readLine(std::string& line) {
   ing11.readLine(line);
-  if (common::takeIoError() != 0) failErasingOutput(message("Error reading ING11 file."));
+  common::failErasingOutputOnIoError(topmix, ing11, "Error reading ING11 file.");
   countLine();
 }
 
@@ -101,8 +89,9 @@ void handleConfiguration(std::string line) {
   const common::IntegerParse count = common::deck::parameterCount(line);
   if (!count.ok()) failAtLine("IN19 file format error: wrong number of parameters in line ");
   if (static_cast<int>(table.size()) + 1 > kMaxConfigurations) {
-    failKeepingOutput("Max. number of configurations (" + common::formatInteger(kMaxConfigurations, 0) +
-                      " is exceeded." + kBell);
+    closeKeepingOutput();
+    common::failWithBell("Max. number of configurations (" + common::formatInteger(kMaxConfigurations, 0) +
+                         " is exceeded.");
   }
   Configuration entry;
   entry.name = common::deck::configurationName(line);
@@ -135,9 +124,9 @@ Configuration* findConfiguration(const std::string& name) {
   topmix.writeLine(name + ".");
   topmix.writeLine();
   for (const Configuration& entry : table) topmix.writeLine(entry.name);
-  common::takeIoError();
-  failKeepingOutput(std::string("Conf. name is not found in") + (secondGroupStarted ? " second" : "") +
-                    " CI section of ING11." + kBell);
+  closeKeepingOutput();
+  common::failWithBell(std::string("Conf. name is not found in") + (secondGroupStarted ? " second" : "") +
+                       " CI section of ING11.");
 }
 
 // The Sav or Smax column: the expected shift maxCI^2/distance, or "?" where
@@ -154,7 +143,7 @@ void handleCi(std::string line) {
   } else if (firstCiSectionSeen && secondGroupStarted) {
     firstCiSectionSeen = false;
     topmix.writeLine();
-    if (common::takeIoError() != 0) failErasingOutput(message("Error writing output file."));
+    common::failErasingOutputOnIoError(topmix, ing11, "Error writing output file.");
   }
 
   const std::string firstName = common::deck::firstCiName(line);
@@ -207,7 +196,7 @@ void handleCi(std::string line) {
   row += "|" + shiftColumn(maxCI, dEav) + "|";
   row += shiftColumn(maxCI, gap);
   topmix.writeLine(row);
-  if (common::takeIoError() != 0) common::failWith(message("Error writing to output file."));
+  common::failOnIoError("Error writing to output file.");
 }
 
 void writeHeader() {
@@ -224,26 +213,26 @@ void writeHeader() {
   topmix.writeLine(kRule);
   topmix.writeLine("  Configurations   | maxCI| dEav |    Widths   |  Sav | Smax ");
   topmix.writeLine(kRule);
-  if (common::takeIoError() != 0) failErasingOutput(message("Error writing output file."));
+  common::failErasingOutputOnIoError(topmix, ing11, "Error writing output file.");
 }
 
 void writeClosingPart() {
-  const std::string listError = message("Error writing to output file TOPMIX.");
+  const char* const listError = "Error writing to output file TOPMIX.";
   topmix.writeLine(kRule);
   topmix.writeLine("List of highly interacting configurations:");
-  if (common::takeIoError() != 0) common::failWith(listError);
+  common::failOnIoError(listError);
   long long marked = 0;
   for (const Configuration& entry : table) {
     if (!entry.marked) continue;
     topmix.writeLine(entry.name);
-    if (common::takeIoError() != 0) common::failWith(listError);
+    common::failOnIoError(listError);
     ++marked;
   }
   topmix.writeLine("(" + common::formatInteger(marked, 0) + " of total " +
                    common::formatInteger(static_cast<long long>(table.size()), 0) + ").");
-  if (common::takeIoError() != 0) common::failWith(listError);
+  common::failOnIoError(listError);
   topmix.close();
-  if (common::takeIoError() != 0) common::failWith(message("Error closing output file TOPMIX."));
+  common::failOnIoError("Error closing output file TOPMIX.");
 }
 
 }  // namespace
@@ -252,11 +241,11 @@ int main(int argc, char** argv) {
   common::startProgram(argc, argv, kMixsurveyUsage, common::InterruptStyle::Silent);
 
   ing11.open(common::fixedName("ing11"));
-  if (common::takeIoError() != 0) common::failWith(message("Can not open ING11 file."));
+  common::failOnIoError("Can not open ING11 file.");
   // A topmix linked to ING11 would empty it.
   common::refuseOutputAmongInputs(common::fixedName("topmix"), "TOPMIX", {common::fixedName("ing11")});
   topmix.create(common::fixedName("topmix"));
-  if (common::takeIoError() != 0) common::failWith(message("Can not create output file TOPMIX."));
+  common::failOnIoError("Can not create output file TOPMIX.");
   table.clear();
   writeHeader();
 
@@ -270,7 +259,7 @@ int main(int argc, char** argv) {
     }
   }
   // A read failure makes atEnd() true; it must not pass for the end of the deck.
-  if (common::takeIoError() != 0) failErasingOutput(message("Error reading ING11 file."));
+  common::failErasingOutputOnIoError(topmix, ing11, "Error reading ING11 file.");
 
   common::setFaultLocation("mixsurvey");
   writeClosingPart();

@@ -17,12 +17,11 @@
 
 namespace {
 
-using common::kBell;
 using common::RealClass;
 
-const std::string kDeckReadError = std::string("Error reading ING11 file.") + kBell;
-const std::string kParvalsReadError = std::string("Error reading PARVALS file.") + kBell;
-const std::string kWriteError = std::string("Error writing to output file.") + kBell;
+constexpr const char* kDeckReadError = "Error reading ING11 file.";
+constexpr const char* kParvalsReadError = "Error reading PARVALS file.";
+constexpr const char* kWriteError = "Error writing to output file.";
 
 common::TextReader deck;
 common::TextReader parvals;
@@ -33,15 +32,17 @@ std::string current;          // current ING11 line
 bool currentPresent = false;  // false when the deck had no line left for it
 std::string parLine;          // current PARVALS line
 
+// The file operations of the run, each checked right away: a failure ends
+// the run with the message of its file.
 bool deckAtEnd() {
   const bool atEnd = deck.atEnd();
-  if (common::takeIoError() != 0) common::failWith(kDeckReadError);
+  common::failOnIoError(kDeckReadError);
   return atEnd;
 }
 
 bool parvalsAtEnd() {
   const bool atEnd = parvals.atEnd();
-  if (common::takeIoError() != 0) common::failWith(kParvalsReadError);
+  common::failOnIoError(kParvalsReadError);
   return atEnd;
 }
 
@@ -51,25 +52,25 @@ void nextDeckLine() {
   current.clear();
   if (!currentPresent) return;
   deck.readLine(current);
-  if (common::takeIoError() != 0) common::failWith(kDeckReadError);
+  common::failOnIoError(kDeckReadError);
   ++deckLineNumber;
   common::setFaultLocation("parsubst, line " + common::formatInteger(deckLineNumber, 0));
 }
 
 std::string readParvals() {
   std::string line = parvals.readLine();
-  if (common::takeIoError() != 0) common::failWith(kParvalsReadError);
+  common::failOnIoError(kParvalsReadError);
   return line;
 }
 
 void put(std::string_view text) {
   out.write(text);
-  if (common::takeIoError() != 0) common::failWith(kWriteError);
+  common::failOnIoError(kWriteError);
 }
 
 void endLine() {
   out.writeLine();
-  if (common::takeIoError() != 0) common::failWith(kWriteError);
+  common::failOnIoError(kWriteError);
 }
 
 // Columns `column` to the end of a line.
@@ -89,7 +90,7 @@ void substituteRecord() {
   put(common::deck::recordHead(current));
   const common::deck::RecordKind kind = common::deck::recordKind(current);
   const common::IntegerParse count = common::deck::parameterCount(current);
-  if (!count.ok()) common::failWith(std::string("ING11 file format error.") + kBell);
+  if (!count.ok()) common::failWithBell("ING11 file format error.");
 
   common::deck::FieldWalk walk(kind, count.value);
   while (walk.next()) {
@@ -126,20 +127,14 @@ int main(int argc, char** argv) {
   common::startProgram(argc, argv, kParsubstUsage, common::InterruptStyle::Silent);
   const common::deck::DeckFiles files = common::deck::deckFiles();
 
-  if (!deck.open(files.ing11)) {
-    common::takeIoError();
-    common::failWith(std::string("Can not open ING11 file.") + kBell);
-  }
-  if (!parvals.open(common::fixedName("parvals."))) {
-    common::takeIoError();
-    common::failWith(std::string("Can not open PARVALS file.") + kBell);
-  }
+  deck.open(files.ing11);
+  common::failOnIoError("Can not open ING11 file.");
+  parvals.open(common::fixedName("parvals."));
+  common::failOnIoError("Can not open PARVALS file.");
   // A "tmp." linked to an input would empty it.
   common::refuseOutputAmongInputs(files.tmp, "TMP", {files.ing11, common::fixedName("parvals.")});
-  if (!out.create(files.tmp)) {
-    common::takeIoError();
-    common::failWith(std::string("Can not open temporary output file.") + kBell);
-  }
+  out.create(files.tmp);
+  common::failOnIoError("Can not open temporary output file.");
   out.keepLineEndsOf(deck);  // the new deck ends its lines as the old one
 
   // The head of the deck, up to the first line with the parameter marker.
@@ -176,9 +171,9 @@ int main(int argc, char** argv) {
   deck.close();
   parvals.close();
   out.close();
-  if (common::takeIoError() != 0) common::failWith(kWriteError);
+  common::failOnIoError(kWriteError);
   // A new deck that cannot be put in place stays as "tmp.", beside the old one.
-  if (!common::deck::replaceIng11(files)) common::failWith(kWriteError);
+  if (!common::deck::replaceIng11(files)) common::failWithBell(kWriteError);
   common::consoleWriteLine("Substitution done.");
   common::endRun(0);
 }

@@ -21,7 +21,6 @@
 
 namespace {
 
-using common::kBell;
 using common::RealClass;
 
 constexpr double kNoReference = 0.00001;  // smaller HF values are not divided by
@@ -34,22 +33,16 @@ std::string hfLine;
 std::string parvalsLine;
 std::int64_t hfLineNumber = 0;
 
-[[noreturn]] void fail(const char* text) { common::failWith(std::string(text) + kBell); }
-
-void check(const char* failure) {
-  if (common::takeIoError() != 0) fail(failure);
-}
-
 void readHfLine() {
   hf.readLine(hfLine);
-  check("Error reading ING11.HF file.");
+  common::failOnIoError("Error reading ING11.HF file.");
   ++hfLineNumber;
   common::setFaultLocation("ratios, ING11.HF line " + common::formatInteger(hfLineNumber, 0));
 }
 
 void readParvalsLine() {
   parvals.readLine(parvalsLine);
-  check("Error reading PARVALS file.");
+  common::failOnIoError("Error reading PARVALS file.");
 }
 
 // Reads PARVALS up to a header line or its end; true when a header was found.
@@ -58,29 +51,29 @@ bool seekParvalsHeader() {
     readParvalsLine();
     if (common::deck::isParvalsHeader(parvalsLine)) return true;
   }
-  check("Error reading PARVALS file.");
+  common::failOnIoError("Error reading PARVALS file.");
   return false;
 }
 
 // The line after a header pairs with the current ING11.HF line.
 void readLineAfterHeader() {
   readParvalsLine();
-  if (parvals.atEnd()) fail("Unexpected end of PARVALS file.");
+  if (parvals.atEnd()) common::failWithBell("Unexpected end of PARVALS file.");
 }
 
 std::string fixed(double value, int width) { return common::formatFixed(value, width, 4, RealClass::Short); }
 
 void endRatiosLine() {
   ratios.writeLine();
-  check("Error writing RATIOS file.");
+  common::failOnIoError("Error writing RATIOS file.");
 }
 
 void handleRecord(bool differenceOption) {
   ratios.write(common::deck::recordLabel(hfLine) + "  ");
-  check("Error writing RATIOS file.");
+  common::failOnIoError("Error writing RATIOS file.");
   const common::deck::RecordKind kind = common::deck::recordKind(hfLine);
   const common::IntegerParse count = common::deck::parameterCount(hfLine);
-  if (!count.ok()) fail("ING11.HF file format error.");
+  if (!count.ok()) common::failWithBell("ING11.HF file format error.");
 
   for (common::deck::FieldWalk walk(kind, count.value); walk.next();) {
     const common::deck::Field& field = walk.field();
@@ -105,7 +98,7 @@ void handleRecord(bool differenceOption) {
       ratios.write(ratio);
       ratios1.writeLine(ratio);
     }
-    check("Error writing output files.");
+    common::failOnIoError("Error writing output files.");
   }
 
   readHfLine();
@@ -129,39 +122,39 @@ int main(int argc, char** argv) {
   const bool differenceOption = common::containsText(option, "D") || common::containsText(option, "d");
 
   hf.open(common::fixedName("ing11.hf"));
-  check("Error opening ING11.HF file.");
+  common::failOnIoError("Error opening ING11.HF file.");
   parvals.open(common::fixedName("parvals."));
-  check("Error opening PARVALS file.");
+  common::failOnIoError("Error opening PARVALS file.");
   // An output linked to an input would empty it.
   for (const char* name : {"ratios.", "ratios1."}) {
     common::refuseOutputAmongInputs(common::fixedName(name), common::upperCase(common::fixedName(name)),
                                     {common::fixedName("ing11.hf"), common::fixedName("parvals.")});
   }
   ratios.create(common::fixedName("ratios."));
-  check("Error creating RATIOS file.");
+  common::failOnIoError("Error creating RATIOS file.");
   ratios1.create(common::fixedName("ratios1."));
-  check("Error creating RATIOS1 file.");
+  common::failOnIoError("Error creating RATIOS1 file.");
 
   bool found = false;
   while (!found && !hf.atEnd()) {
     readHfLine();
     found = common::deck::isParameterLine(hfLine);
   }
-  check("Error reading ING11.HF file.");
-  if (!found || hf.atEnd()) fail("Unexpected end of ING11.HF file.");
+  common::failOnIoError("Error reading ING11.HF file.");
+  if (!found || hf.atEnd()) common::failWithBell("Unexpected end of ING11.HF file.");
 
   seekParvalsHeader();
   readLineAfterHeader();
 
   while (isRecordLine()) handleRecord(differenceOption);
   // A read failure makes atEnd() true; it must not pass for the last line.
-  check("Error reading ING11.HF file.");
+  common::failOnIoError("Error reading ING11.HF file.");
 
   hf.close();
   parvals.close();
   ratios.close();
   ratios1.close();
-  check("Error closing output file.");
+  common::failOnIoError("Error closing output file.");
   common::consoleWriteLine("Ratios calculated.");
   common::endRun(0);
 }

@@ -52,7 +52,7 @@ class ResolveTest : public testing::Test {
     }
     fs::create_directory_symlink("Data", dir_ / "Link");
     fs::current_path(dir_);
-    common::takeIoError();
+    common::clearIoError();
   }
   void TearDown() override {
     fs::current_path(oldDir_);

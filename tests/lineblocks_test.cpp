@@ -33,7 +33,7 @@ std::vector<std::string> byReadLine(const fs::path& path) {
   EXPECT_TRUE(file.open(path.string()));
   std::vector<std::string> lines;
   while (!file.atEnd()) lines.push_back(file.readLine());
-  common::takeIoError();
+  common::clearIoError();
   return lines;
 }
 

@@ -74,7 +74,7 @@ class ExportTest : public ::testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     fs::current_path(dir_);
-    common::takeIoError();
+    common::clearIoError();
   }
   void TearDown() override {
     fs::current_path(old_);

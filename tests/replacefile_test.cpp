@@ -24,10 +24,10 @@ class ReplaceFile : public testing::Test {
     std::string pattern = (fs::temp_directory_path() / "replacefile-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
-    common::takeIoError();
+    common::clearIoError();
   }
   void TearDown() override {
-    common::takeIoError();
+    common::clearIoError();
     fs::remove_all(dir_);
   }
 

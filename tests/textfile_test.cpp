@@ -26,7 +26,7 @@ class TextFileTest : public testing::Test {
     dir_ = fs::temp_directory_path() / ("textfile-" + std::to_string(::getpid()) + "-" +
                                         testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
-    common::takeIoError();
+    common::clearIoError();
   }
   void TearDown() override { fs::remove_all(dir_); }
 

@@ -24,8 +24,8 @@ constexpr int kLongestTableName = 80;
 std::string usableName(std::string name, const char* prompt, int longestName) {
   if (name.size() <= static_cast<std::size_t>(longestName)) return name;
   const std::string_view subject = std::string_view(prompt).substr(0, std::string_view(prompt).find(':'));
-  common::failWith(std::string(subject) + " is longer than " + common::formatInteger(longestName, 0) +
-                   " characters." + common::kBell);
+  common::failWithBell(std::string(subject) + " is longer than " + common::formatInteger(longestName, 0) +
+                       " characters.");
 }
 
 // Tries the command-line name, then asks until a name opens. `open` returns
@@ -37,7 +37,7 @@ std::string obtainFile(int position, const char* prompt, int longestName,
   for (;;) {
     if (!name.empty()) {
       const bool opened = open(common::userPath(name));
-      common::takeIoError();
+      common::clearIoError();
       if (opened) return name;
     }
     common::consoleWrite(prompt);

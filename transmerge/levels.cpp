@@ -19,7 +19,7 @@ using common::RealClass;
 const char* const kLevelMemory = "Not enough memory.\a";
 const char* const kNameMemory = "Insufficient memory.\a";
 
-[[noreturn]] void syntaxError() { common::failWith(std::string("Syntax error in the input file") + common::kBell); }
+[[noreturn]] void syntaxError() { common::failWithBell("Syntax error in the input file"); }
 
 // A number field: leading blanks removed, a blank field gives 0.
 bool readLevelNumber(std::string_view line, int first, int last, int32_t& number) {
@@ -85,7 +85,7 @@ void LevelStore::addTableLine(std::string_view line, bool namesMode, long lineNu
   std::string_view name = columnView(line, 23, 22 + nameWidth);
   if (blank(name)) name = columnView(line, 63, 62 + nameWidth);
   if (name.empty()) {
-    common::failWith(std::string("Error: empty configuration name is found in levels file.") + common::kBell);
+    common::failWithBell("Error: empty configuration name is found in levels file.");
   }
 
   MergeLevel level;
@@ -131,9 +131,7 @@ void LevelStore::readTable(common::TextReader& table, bool namesMode) {
     if ((lineNumber & 4095) == 0) common::progressUpdate(table.position());
   }
   common::progressEnd();
-  if (failed || common::takeIoError() != 0) {
-    common::failWith(std::string("Error reading combined levels file.") + common::kBell);
-  }
+  if (failed || common::takeIoError() != 0) common::failWithBell("Error reading combined levels file.");
   common::setOutOfMemoryMessage(kNameMemory);
   buildLookups();
 }

@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
   }
   common::consoleWriteLine("done.");
 
-  if (store.levels.empty()) common::failWith(std::string("No levels found.") + common::kBell);
+  if (store.levels.empty()) common::failWithBell("No levels found.");
 
   common::consoleWrite("Sorting levels...");
   const std::vector<int32_t> order = store.orderByNewNumber();
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
   inputs.output.close();
   if (common::takeIoError() != 0) {
     common::consoleWriteLine();
-    common::failWith(std::string("Error closing TRANS output file.") + common::kBell);
+    common::failWithBell("Error closing TRANS output file.");
   }
   common::consoleWriteLine("done.");
 

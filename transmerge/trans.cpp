@@ -91,11 +91,9 @@ File loadLines(common::TextReader& reader, const char* stage, Decode decode) {
   return file;
 }
 
-[[noreturn]] void fail(const char* text) { common::failWith(std::string(text) + common::kBell); }
-
 [[noreturn]] void levelNotFound(const char* fileName, int32_t number) {
-  common::failWith("Level No " + common::formatInteger(number, 0) + " in " + fileName + " TRANS file is not found." +
-                   common::kBell);
+  common::failWithBell("Level No " + common::formatInteger(number, 0) + " in " + fileName +
+                       " TRANS file is not found.");
 }
 
 // Stores a decoded value into a 32-bit field; a value beyond the float range
@@ -196,24 +194,24 @@ void mergeNewTrans(LevelStore& store, NewTransFile& file) {
 
   int32_t current = kNoLevel;
   file.lines.drain([&](std::size_t index, const NewLine& line) {
-    if (line.kind == LineKind::BadNumber) fail(syntax);
+    if (line.kind == LineKind::BadNumber) common::failWithBell(syntax);
     if (line.kind == LineKind::Level) {
       current = store.byNewNumber(line.number);
       if (current == kNoLevel) levelNotFound("NEW", line.number);
       return;
     }
     // A transition needs the level line it belongs to.
-    if (current == kNoLevel) fail(syntax);
+    if (current == kNoLevel) common::failWithBell(syntax);
     const int32_t lower = store.byNewNumber(line.number);
     if (lower == kNoLevel) levelNotFound("NEW", line.number);
-    if (!line.strengthOk) fail(syntax);
+    if (!line.strengthOk) common::failWithBell(syntax);
     MergeTransition transition;
     transition.lowerLevel = lower;
     transition.strength = storeChecked(line.strength, "NEW", file, index);
     MergeLevel& level = store.levels[static_cast<std::size_t>(current)];
     store.newTransitions[level.firstNew + level.newCount++] = transition;
   });
-  if (file.readFailed) fail("Error reading NEW TRANS file.");
+  if (file.readFailed) common::failWithBell("Error reading NEW TRANS file.");
 }
 
 void mergeOldTrans(LevelStore& store, OldTransFile& file) {
@@ -221,14 +219,14 @@ void mergeOldTrans(LevelStore& store, OldTransFile& file) {
   FirstTransition first(store);
   int32_t current = kNoLevel;
   file.lines.drain([&](std::size_t index, const OldLine& line) {
-    if (line.kind == LineKind::BadNumber) fail(syntax);
+    if (line.kind == LineKind::BadNumber) common::failWithBell(syntax);
     if (line.kind == LineKind::Level) {
       current = store.byOldNumber(line.number);
       if (current == kNoLevel) levelNotFound("OLD", line.number);
       store.levels[static_cast<std::size_t>(current)].marked = line.has(OldLine::kMarked);
       return;
     }
-    if (current == kNoLevel) fail(syntax);
+    if (current == kNoLevel) common::failWithBell(syntax);
     const int32_t lower = store.byOldNumber(line.number);
     if (lower == kNoLevel) levelNotFound("OLD", line.number);
 
@@ -245,14 +243,14 @@ void mergeOldTrans(LevelStore& store, OldTransFile& file) {
     }
     // The value is read and stored before the two numbers are read, so a
     // value beyond the float range faults even when a number is unreadable.
-    if (!line.has(OldLine::kValueOk)) fail(syntax);
+    if (!line.has(OldLine::kValueOk)) common::failWithBell(syntax);
     MergeTransition& target = store.transition(level, static_cast<std::size_t>(position));
     target.idValue1 = storeChecked(line.idValue1, "OLD", file, index);
-    if (!line.has(OldLine::kFieldsOk)) fail(syntax);
+    if (!line.has(OldLine::kFieldsOk)) common::failWithBell(syntax);
     target.idNumber1 = line.idNumber1;
     target.idNumber2 = line.idNumber2;
   });
-  if (file.readFailed) fail("Error reading OLD TRANS file.");
+  if (file.readFailed) common::failWithBell("Error reading OLD TRANS file.");
 }
 
 }  // namespace transmerge
