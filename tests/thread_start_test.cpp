@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -15,11 +14,7 @@ namespace {
 
 // Runs `spec` with at most `starts` threads started (-1: no limit).
 harness::Result runWithThreadStarts(harness::Run spec, int starts) {
-  if (starts >= 0) {
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    spec.environment = {std::string("LD_PRELOAD=") + THREAD_START_SHIM, "THREAD_STARTS=" + std::to_string(starts),
-                        std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"};
-  }
+  if (starts >= 0) spec.environment = harness::faultShim({"FAULT_THREAD_STARTS=" + std::to_string(starts)});
   return harness::run(spec);
 }
 

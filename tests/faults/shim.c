@@ -33,11 +33,16 @@
 //                      with ENOMEM; every later one succeeds)
 //   FAULT_ALLOC_COUNT  file in which the number of allocations made so far
 //                      is kept, for the caller to read after the run
+//
+// Threads, as a system short of them refuses them: with
+// FAULT_THREAD_STARTS=N the first N calls of pthread_create start their
+// thread and every later one fails with EAGAIN.
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
@@ -74,6 +79,8 @@ static struct {
   DIR* dirs[MAX_DIRS];              // open directory streams watched
   char dirName[MAX_DIRS][NAME_LEN];
   int dirRead[MAX_DIRS];            // its first readdir() has been counted
+  long threadStarts;                // FAULT_THREAD_STARTS; negative: no limit
+  long threadsStarted;
 } state;
 
 // The next definition of a function (libc's, or a sanitizer's), looked up once.
@@ -126,6 +133,8 @@ static void setUp(void) {
   }
   state.dirLen = strlen(state.dir);
   while (state.dirLen > 1 && state.dir[state.dirLen - 1] == '/') state.dir[--state.dirLen] = 0;
+  const char* threadStarts = getenv("FAULT_THREAD_STARTS");
+  state.threadStarts = threadStarts ? atol(threadStarts) : -1;
   const char* trace = getenv("FAULT_TRACE");
   if (trace) state.traceFd = (int)syscall(SYS_open, trace, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
 }
@@ -574,4 +583,12 @@ int posix_memalign(void** out, size_t alignment, size_t size) {
   int (*real)(void**, size_t, size_t) = ALLOCATOR(posix_memalign);
   if (!real || allocationFails()) return ENOMEM;
   return real(out, alignment, size);
+}
+
+int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*), void* argument) {
+  setUp();
+  if (state.threadStarts >= 0 && __atomic_fetch_add(&state.threadsStarted, 1, __ATOMIC_SEQ_CST) >= state.threadStarts) {
+    return EAGAIN;
+  }
+  return REAL(pthread_create)(thread, attributes, start, argument);
 }
