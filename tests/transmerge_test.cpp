@@ -296,6 +296,9 @@ const std::string kTableFails = "Reading levels data...\n";
 const std::string kNewFails = "Reading levels data...\ndone.\nReading NEW TRANS file...\n";
 const std::string kOldFails = kNewFails + "done.\nReading OLD TRANS file...\n";
 
+// The case's name in the test's listing, not a dump of its bytes.
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
 class TransmergeFailure : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(TransmergeFailure, StopsWithItsMessageAndLeavesTheOutputEmpty) {
@@ -462,6 +465,8 @@ struct PromptCase {
   std::string output;
   bool outputCreated;
 };
+
+void PrintTo(const PromptCase& c, std::ostream* os) { *os << c.name; }
 
 class TransmergePrompts : public testing::TestWithParam<PromptCase> {};
 
