@@ -201,9 +201,6 @@ void OutputFile::abandon() {
   removeExitHook(abandonAtEnd, this);
 }
 
-}  // namespace common
-
-namespace common {
 namespace {
 
 void removeOnFailedEnd(void* guard, int exitCode) {

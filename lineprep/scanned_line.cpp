@@ -174,7 +174,7 @@ void readOtherLevel(ScannedLine& s, int p) {
 // The designation of a line whose first "* * *" stands in column p. Today's
 // listings put a serial number and the ion label ahead of the configuration
 // name and close the line with a second "* * *"; the older layout has a
-// single "* * *" and the name seven columns further left.
+// single "* * *" and the name three columns further left.
 void readStarLevel(ScannedLine& s, int p) {
   const bool closedByStars = common::containsText(columnsView(s.text, p + 5, common::kTextCapacity), "* * *");
   s.configName =
