@@ -55,8 +55,27 @@ void LevelIndex::build(const State& state) {
   }
   orders_.clear();
   auto order = std::make_unique<SlotOrder>();
-  for (std::size_t slot = 0; slot < order->table.size(); ++slot) order->table[slot] = static_cast<uint8_t>(slot);
+  for (std::size_t slot = 0; slot < order->table.size(); ++slot) {
+    order->table[slot] = static_cast<uint8_t>(slot);
+    order->names[slot] = slot == 0 ? 0 : packName(state.configTable.slots[slot]);
+  }
   publish(std::move(order));
+}
+
+uint64_t LevelIndex::packName(const std::optional<std::string>& name) {
+  uint64_t packed = 0;
+  if (!name || !packTerm(*name, packed)) return 0;
+  return packed | uint64_t{1} << 48;
+}
+
+int LevelIndex::View::findConfig(std::string_view name) const {
+  uint64_t packed = 0;
+  if (!packTerm(name, packed)) return -1;
+  packed |= uint64_t{1} << 48;
+  for (int slot = 1; slot <= 100; ++slot) {
+    if (order_->names[static_cast<std::size_t>(slot)] == packed) return slot;
+  }
+  return -1;
 }
 
 void LevelIndex::publish(std::unique_ptr<SlotOrder> order) {
@@ -138,6 +157,7 @@ void LevelIndex::exchangeSlots(State& state, int a, int b) {
   auto order = std::make_unique<SlotOrder>(*orders_.back());
   ++order->version;
   std::swap(order->table[sa], order->table[sb]);
+  std::swap(order->names[sa], order->names[sb]);
   publish(std::move(order));
   std::swap(state.configTable.slots[sa], state.configTable.slots[sb]);
 }
@@ -165,8 +185,7 @@ LevelId matchDesignation(State& state, DesignationMatcher& matcher, const Scanne
   int slot = 0;
   if (line.star != 0) {
     slot = findConfig(state.configTable, normaliseConfigName(line.configName.of(line.text)));
-    // Compared as an unsigned 16-bit number, so that -1 (unknown) counts too.
-    matcher.starLevelInSecondGroup = static_cast<uint16_t>(slot) > 50;
+    matcher.starLevelInSecondGroup = inSecondGroup(slot);
   } else {
     slot = otherGroupSlot(line.configNumber, matcher.starLevelInSecondGroup);
   }
@@ -204,8 +223,8 @@ LevelId matchOtherLevel(State& state, DesignationMatcher& matcher, const Scanned
   if (!line.energyOk) common::failWithBell("Format error in transitions file.");
   const float energy = common::toFloat(line.energy);
   LevelId found = kNoLevel;
-  if (line.looked && line.indexVersion == matcher.index.version()) {
-    const int group = matcher.starLevelInSecondGroup ? 0 : 1;
+  const int group = lookupGroup(matcher.starLevelInSecondGroup);
+  if ((line.lookedGroups >> group & 1) != 0 && line.indexVersion == matcher.index.version()) {
     found = line.candidate[group];
     calcEnergy = line.candidateEnergy[group];
   } else {
@@ -218,21 +237,26 @@ LevelId matchOtherLevel(State& state, DesignationMatcher& matcher, const Scanned
   return reported;
 }
 
-void lookAhead(const LevelIndex& index, ScannedLine& line) {
-  line.looked = false;
+void LookAhead::take(ScannedLine& line) {
+  if (line.is(ScannedLine::kStars)) {
+    const int slot = view_.findConfig(normaliseConfigName(line.configName.of(line.text)));
+    groups_ = static_cast<uint8_t>(1 << lookupGroup(inSecondGroup(slot)));
+    return;
+  }
+  line.lookedGroups = 0;
+  if (!line.is(ScannedLine::kTransition)) return;
   if (!line.jOk || !line.energyOk) return;
   // As the scan stores them, where that cannot fault.
   if (line.twoJFaults) return;
   const float energy = static_cast<float>(line.energy);
   if (std::isinf(energy)) return;
-  const LevelIndex::SlotOrder* order = index.current_.load(std::memory_order_acquire);
-  if (order == nullptr) return;
   for (int group = 0; group < 2; ++group) {
-    line.candidate[group] = index.nearestIn(*order, otherGroupSlot(line.configNumber, group == 0), line.twoJPlusOne,
-                                            line.term, energy, &line.candidateEnergy[group]);
+    if ((groups_ >> group & 1) == 0) continue;
+    line.candidate[group] = view_.nearest(otherGroupSlot(line.configNumber, group == lookupGroup(true)), line.twoJPlusOne, line.term,
+                                          energy, line.candidateEnergy[group]);
   }
-  line.indexVersion = order->version;
-  line.looked = true;
+  line.indexVersion = view_.version();
+  line.lookedGroups = groups_;
 }
 
 }  // namespace lineprep

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -55,6 +56,28 @@ class LevelIndex {
   void exchangeSlots(State& state, int a, int b);
 
  private:
+  struct SlotOrder;
+
+ public:
+  // The slot order and the names of configTable as they stand, for lookups
+  // on any thread: what they give holds while version() stays the same.
+  class View {
+   public:
+    explicit View(const LevelIndex& index) : index_(index), order_(index.current_.load(std::memory_order_acquire)) {}
+    uint32_t version() const { return order_->version; }
+    // findConfig of the table at this version.
+    int findConfig(std::string_view name) const;
+    // nearestPacked at this version.
+    LevelId nearest(int slot, int twoJPlusOne, uint64_t term, float energy, float& foundEnergy) const {
+      return index_.nearestIn(*order_, slot, twoJPlusOne, term, energy, &foundEnergy);
+    }
+
+   private:
+    const LevelIndex& index_;
+    const SlotOrder* order_;
+  };
+
+ private:
   struct Key {
     int32_t twoJPlusOne;
     uint64_t term;  // up to 5 bytes and the length
@@ -82,12 +105,16 @@ class LevelIndex {
     std::vector<Entry> entries;
     std::vector<Candidate> candidates;
   };
-  // Which table each slot holds now: slot s has tables_[table[s]].
+  // Which table each slot holds now: slot s has tables_[table[s]]; and the
+  // name each slot of configTable holds (packName).
   struct SlotOrder {
     uint32_t version = 0;
     std::array<uint8_t, 101> table{};
+    std::array<uint64_t, 101> names{};
   };
-  friend void lookAhead(const LevelIndex& index, ScannedLine& line);
+  // A name of configTable (at most 5 characters) as one number; 0 for an
+  // empty slot.
+  static uint64_t packName(const std::optional<std::string>& name);
   LevelId nearestIn(const SlotOrder& order, int slot, int twoJPlusOne, uint64_t term, float energy,
                     float* foundEnergy) const;
   // The position in `c` (decreasing calcEnergy) of the candidate nearest
@@ -100,6 +127,15 @@ class LevelIndex {
   std::vector<std::unique_ptr<SlotOrder>> orders_;  // every one published, the last current
   std::atomic<const SlotOrder*> current_{nullptr};
 };
+
+// Whether a "* * *" line whose configuration is in `slot` (-1: unknown)
+// sets starLevelInSecondGroup: the slot compared as an unsigned 16-bit
+// number, so that -1 counts too.
+inline bool inSecondGroup(int slot) { return static_cast<uint16_t>(slot) > 50; }
+
+// The lookups made ahead by group: 0 after a level of the second group, 1
+// after one of the first.
+inline int lookupGroup(bool starLevelInSecondGroup) { return starLevelInSecondGroup ? 0 : 1; }
 
 // The slot of the other level of a transition line: its group is the other
 // one than that of the level of the "* * *" line before.
@@ -130,9 +166,21 @@ LevelId matchDesignation(State& state, DesignationMatcher& matcher, const Scanne
 // through matchDesignation whenever there is something to report.
 LevelId matchOtherLevel(State& state, DesignationMatcher& matcher, const ScannedLine& line, float& calcEnergy);
 
-// Looks up the other level of a transition line without "* * *" for both
-// groups, ahead of the scan (any thread; nothing when the lookup would
-// fault).
-void lookAhead(const LevelIndex& index, ScannedLine& line);
+// Looks up the other levels of the transition lines of one block ahead of
+// the scan (any thread), with the level index as it stands when the block
+// begins. A "* * *" line tells the group of the lines after it, as the scan
+// will take them unless a line in between changes it; the lines before the
+// block's first one are looked up for both groups. The scan uses a lookup
+// only for the group it has and at the same index version.
+class LookAhead {
+ public:
+  explicit LookAhead(const LevelIndex& index) : view_(index) {}
+  // The lines of the block in file order.
+  void take(ScannedLine& line);
+
+ private:
+  LevelIndex::View view_;
+  uint8_t groups_ = 3;  // the groups to look up (bits of ScannedLine::lookedGroups)
+};
 
 }  // namespace lineprep

@@ -138,12 +138,37 @@ ScannedLine::Cut cutOf(std::string_view line, std::string_view piece) {
   return {static_cast<uint8_t>(piece.data() - line.data()), static_cast<uint8_t>(piece.size())};
 }
 
+// 2J+1 of the common J text: digits, or digits and "." with at most one
+// decimal, or "." and one decimal (which reads as after a "0"). 2J+1 is then
+// 2a+1 + b/5 for the whole part a and the decimal b; its fraction is never
+// within 0.1 of a half, so the rounding of the read value gives 2a+1 plus b/5
+// rounded. False for any other text.
+bool commonTwoJPlusOne(std::string_view j, int32_t& twoJPlusOne) {
+  std::size_t i = 0;
+  int32_t whole = 0;
+  while (i < j.size() && j[i] >= '0' && j[i] <= '9') whole = whole * 10 + (j[i++] - '0');
+  int32_t decimal = 0;
+  if (i < j.size() && j[i] == '.') {
+    ++i;
+    if (i < j.size() && j[i] >= '0' && j[i] <= '9') decimal = j[i++] - '0';
+  } else if (i == 0) {
+    return false;
+  }
+  if (i != j.size() || i > 5) return false;
+  twoJPlusOne = 2 * whole + 1 + (decimal <= 2 ? 0 : decimal <= 7 ? 1 : 2);
+  return true;
+}
+
 // J as cut, and 2J+1: leading blanks removed and a "0" put before a
 // leading "." (parseTwoJPlusOne of the levels reader), rounded half to
 // even where that cannot fault.
 void readJ(ScannedLine& s, std::string_view cut) {
   s.jText = cutOf(s.text, cut);
   std::string_view j = common::trimLeadingBlanksView(cut);
+  if (commonTwoJPlusOne(j, s.twoJPlusOne)) {
+    s.jOk = true;
+    return;
+  }
   char jText[8] = {'0'};
   if (!j.empty() && j[0] == '.') {
     std::memcpy(jText + 1, j.data(), j.size());

@@ -42,8 +42,8 @@ struct ScannedLine {
   uint64_t term = 0;  // packed (LevelIndex::packTerm)
 
   // Transition lines without "* * *": the other level looked up ahead for
-  // either group of the level before (0: the second, 1: the first), with
-  // the level index of `indexVersion`; `looked` false when not done.
+  // the groups of the level before (0: the second, 1: the first) whose bit
+  // is set in `lookedGroups`, with the level index of `indexVersion`.
   LevelId candidate[2] = {kNoLevel, kNoLevel};
   float candidateEnergy[2] = {0, 0};
   uint32_t indexVersion = 0;
@@ -58,7 +58,7 @@ struct ScannedLine {
   bool jOk = false;
   bool twoJFaults = false;
   bool energyOk = false;
-  bool looked = false;
+  uint8_t lookedGroups = 0;
 
   // The term, from its packed form.
   std::string termText() const {

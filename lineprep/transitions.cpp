@@ -225,10 +225,11 @@ void analyseTransitions(State& state, TransitionScan& scan) {
         },
         [&](std::size_t, ScannedBlock& block) {
           block.scanned.resize(block.lines.size());
+          LookAhead ahead(scan.matcher.index);
           for (std::size_t i = 0; i < block.lines.size(); ++i) {
             ScannedLine& line = block.scanned[i];
             line = scanLine(block.lines[i]);
-            if (line.is(ScannedLine::kTransition) && !line.is(ScannedLine::kStars)) lookAhead(scan.matcher.index, line);
+            ahead.take(line);
           }
         },
         [&](std::size_t, ScannedBlock& block) {

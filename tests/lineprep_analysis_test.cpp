@@ -238,4 +238,97 @@ TEST(ScannedLine, AgreesWithSearchingEachText) {
   }
 }
 
+// 2J+1 of a transition line, read when the line is examined, agrees with the
+// levels reader's conversion of the same J text for every text of four
+// characters drawn from digits, points, signs, commas and blanks.
+TEST(ScannedLine, JAgreesWithTheLevelsReaderConversion) {
+  const std::string alphabet = " .0123456789-+,";
+  std::string j(4, ' ');
+  for (char a : alphabet) {
+    for (char b : alphabet) {
+      for (char c : alphabet) {
+        for (char d : alphabet) {
+          j = {a, b, c, d};
+          // The first point of the line is the energy's; J stands in the
+          // columns 5 to 8 after it.
+          const ScannedLine s = scanLine("       8.224 " + j + " 11  4P  1F           9.355E+02 -0.73");
+          std::string text = j;
+          int twoJPlusOne = 0;
+          ASSERT_EQ(s.jOk, parseTwoJPlusOne(text, twoJPlusOne)) << '"' << j << '"';
+          if (s.jOk) {
+            ASSERT_FALSE(s.twoJFaults) << '"' << j << '"';
+            ASSERT_EQ(s.twoJPlusOne, twoJPlusOne) << '"' << j << '"';
+          }
+        }
+      }
+    }
+  }
+  // J beyond the 32-bit range is the fault of its line, found when it is taken.
+  const ScannedLine huge = scanLine("       8.224 9E99 11  4P  1F           9.355E+02 -0.73");
+  EXPECT_TRUE(huge.jOk);
+  EXPECT_TRUE(huge.twoJFaults);
+}
+
+// The lookups made ahead follow the group that each "* * *" line of the
+// block sets; the lines before the first one are looked up for both.
+TEST(LookAhead, FollowsTheGroupOfEachDesignationLine) {
+  State state;
+  state.configTable.slots[1] = "4f12 ";
+  state.configTable.slots[100] = "5d12 ";
+  for (int slot : {1, 100}) {
+    for (float energy : {10.0f, 20.0f}) {
+      Level level;
+      level.calcEnergy = energy + static_cast<float>(slot);
+      level.configIndex = slot;
+      level.term = "1S3F ";
+      level.twoJPlusOne = 3;
+      state.levelStore.push_back(level);
+      state.levels.push_back(static_cast<LevelId>(state.levelStore.size() - 1));
+    }
+  }
+  sortLevels(state);
+  LevelIndex index;
+  index.build(state);
+
+  auto transition = [](float energy) {
+    ScannedLine s;
+    s.kinds = ScannedLine::kTransition;
+    s.jOk = s.energyOk = true;
+    s.twoJPlusOne = 3;
+    s.energy = energy;
+    s.configNumber = 1;
+    LevelIndex::packTerm("1S3F ", s.term);
+    return s;
+  };
+  auto designation = [](const char* text) {
+    ScannedLine s;
+    s.kinds = ScannedLine::kStars;
+    s.text = text;
+    s.configName = {0, static_cast<uint8_t>(std::string_view(text).size())};
+    return s;
+  };
+  // The configuration of the other level: slot 1 after a level of the
+  // second group, slot 100 after one of the first.
+  std::vector<ScannedLine> block = {transition(21.0f),       designation("5d12"), transition(11.0f),
+                                    designation("unknown"), transition(21.0f),   designation("4f12"),
+                                    transition(120.0f)};
+  const std::vector<int> groups = {3, 0, 1, 0, 1, 0, 2};
+  LookAhead ahead(index);
+  for (ScannedLine& line : block) ahead.take(line);
+  for (std::size_t i = 0; i < block.size(); ++i) {
+    const ScannedLine& line = block[i];
+    ASSERT_EQ(line.lookedGroups, groups[i]) << "line " << i;
+    for (int group = 0; group < 2; ++group) {
+      if ((line.lookedGroups >> group & 1) == 0) continue;
+      float found = 0;
+      const LevelId expected = index.nearestPacked(group == 0 ? 1 : 100, 3, line.term,
+                                                   static_cast<float>(line.energy), &found);
+      ASSERT_NE(expected, kNoLevel);
+      EXPECT_EQ(line.candidate[group], expected) << "line " << i << " group " << group;
+      EXPECT_EQ(line.candidateEnergy[group], found) << "line " << i << " group " << group;
+      EXPECT_EQ(line.indexVersion, index.version());
+    }
+  }
+}
+
 }  // namespace
