@@ -79,6 +79,7 @@ int LevelIndex::View::findConfig(std::string_view name) const {
 }
 
 void LevelIndex::publish(std::unique_ptr<SlotOrder> order) {
+  version_ = order->version;
   orders_.push_back(std::move(order));
   current_.store(orders_.back().get(), std::memory_order_release);
 }

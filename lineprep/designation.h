@@ -46,7 +46,7 @@ class LevelIndex {
 
   // Counts the exchanges: a lookup made ahead holds for as long as this
   // stays what it was then.
-  uint32_t version() const { return orders_.empty() ? 0 : orders_.back()->version; }
+  uint32_t version() const { return version_; }
 
   // A term of at most 5 characters as one number (its bytes and length);
   // false for a longer one, which no level holds.
@@ -126,6 +126,7 @@ class LevelIndex {
   std::array<std::vector<LevelId>, 101> slotLevels_;
   std::vector<std::unique_ptr<SlotOrder>> orders_;  // every one published, the last current
   std::atomic<const SlotOrder*> current_{nullptr};
+  uint32_t version_ = 0;  // of the last one published
 };
 
 // Whether a "* * *" line whose configuration is in `slot` (-1: unknown)
@@ -177,6 +178,7 @@ class LookAhead {
   explicit LookAhead(const LevelIndex& index) : view_(index) {}
   // The lines of the block in file order.
   void take(ScannedLine& line);
+  uint32_t version() const { return view_.version(); }
 
  private:
   LevelIndex::View view_;

@@ -56,17 +56,32 @@ void TransitionIndex::place(Table& table, uint64_t entry) {
 
 void TransitionIndex::insert(const State& state, TransitionId id) {
   const Transition& t = state.transition(id);
-  if (t.upper >= byUpper_.size()) byUpper_.resize(std::max<std::size_t>(t.upper + 1, state.levelStore.size()));
-  Table& table = byUpper_[t.upper];
+  addIfAbsent(state, t.upper, t.lower, id);
+}
+
+bool TransitionIndex::addIfAbsent(const State& state, LevelId upper, LevelId lower, TransitionId id) {
+  if (upper >= byUpper_.size()) byUpper_.resize(std::max<std::size_t>(upper + 1, state.levelStore.size()));
+  Table& table = byUpper_[upper];
+  if (table.entries.empty()) table.entries.assign(16, 0);
+  const std::size_t mask = table.entries.size() - 1;
+  const uint64_t key = static_cast<uint64_t>(lower) + 1;
+  std::size_t i = slotOf(lower, mask);
+  for (; table.entries[i] != 0; i = (i + 1) & mask) {
+    if ((table.entries[i] >> 32) == key) return false;
+  }
+  const uint64_t entry = key << 32 | id;
   if ((table.count + 1) * 2 > table.entries.size()) {
     std::vector<uint64_t> old = std::move(table.entries);
-    table.entries.assign(old.empty() ? 16 : old.size() * 2, 0);
-    for (uint64_t entry : old) {
-      if (entry != 0) place(table, entry);
+    table.entries.assign(old.size() * 2, 0);
+    for (uint64_t held : old) {
+      if (held != 0) place(table, held);
     }
+    place(table, entry);
+  } else {
+    table.entries[i] = entry;
   }
-  place(table, (static_cast<uint64_t>(t.lower) + 1) << 32 | id);
   ++table.count;
+  return true;
 }
 
 TransitionId findTransition(const State& state, const TransitionScan& scan, LevelId upper, LevelId lower) {
@@ -84,11 +99,47 @@ struct ScanState {
   int64_t storedTransitionCount = 0;
 };
 
+// gA as the store takes it: its 32-bit value and whether it reaches minGA;
+// 0 when it does not read. (Rounding keeps every comparison with a 32-bit
+// maxGA, so the 32-bit value serves there.)
+struct StoredGA {
+  float value = 0;
+  bool atLeastMinGA = false;
+};
+
+StoredGA storedGA(const ScannedLine& line, float minGA) {
+  const long double gA = line.gaOk ? line.gA : 0.0L;
+  return {static_cast<float>(gA), gA >= minGA};
+}
+
+// A transition line whose two levels are known: counted for maxGA and
+// stored under its upper level unless its pair is there already.
+void storeTransition(State& state, TransitionScan& scan, ScanState& s, StoredGA gA, LevelId secondLevel,
+                     float secondEnergy) {
+  if (s.firstLevel == kNoLevel || secondLevel == kNoLevel) return;
+  const float firstEnergy = state.level(s.firstLevel).calcEnergy;
+  const uint8_t sorting = state.params.printSorting;
+  if (!(firstEnergy > secondEnergy) && (sorting == 3 || sorting == 7)) return;
+  const LevelId upper = firstEnergy > secondEnergy ? s.firstLevel : secondLevel;
+  const LevelId lower = firstEnergy > secondEnergy ? secondLevel : s.firstLevel;
+
+  if (gA.value > state.maxGA) state.maxGA = common::toFloat(gA.value);
+  const auto id = static_cast<TransitionId>(state.transitionStore.size());
+  if (gA.atLeastMinGA && scan.pairs.addIfAbsent(state, upper, lower, id)) {
+    Transition t;
+    t.strength = common::toFloat(gA.value);
+    t.doubtful = std::fabs(static_cast<long double>(s.numberAfterGA)) < 0.2L;
+    t.upper = upper;
+    t.lower = lower;
+    state.transitionStore.push_back(t);
+    state.level(upper).transitions.push_back(id);
+    ++s.storedTransitionCount;
+  }
+}
+
 void transitionLine(State& state, TransitionScan& scan, ScanState& s, const ScannedLine& line) {
-  long double gA = 0.0L;
   bool afterOk = true;
   if (line.gaOk) {
-    gA = line.gA;
     afterOk = line.afterOk;
     if (afterOk) s.numberAfterGA = common::toFloat(line.after);
   }
@@ -105,26 +156,7 @@ void transitionLine(State& state, TransitionScan& scan, ScanState& s, const Scan
   } else {
     secondLevel = matchOtherLevel(state, scan.matcher, line, secondEnergy);
   }
-  if (s.firstLevel == kNoLevel || secondLevel == kNoLevel) return;
-  const float firstEnergy = state.level(s.firstLevel).calcEnergy;
-  const uint8_t sorting = state.params.printSorting;
-  if (!(firstEnergy > secondEnergy) && (sorting == 3 || sorting == 7)) return;
-  const LevelId upper = firstEnergy > secondEnergy ? s.firstLevel : secondLevel;
-  const LevelId lower = firstEnergy > secondEnergy ? secondLevel : s.firstLevel;
-
-  if (gA > state.maxGA) state.maxGA = common::toFloat(gA);
-  if (gA >= state.params.minGA && findTransition(state, scan, upper, lower) == kNoTransition) {
-    Transition t;
-    t.strength = common::toFloat(gA);
-    t.doubtful = std::fabs(static_cast<long double>(s.numberAfterGA)) < 0.2L;
-    t.upper = upper;
-    t.lower = lower;
-    state.transitionStore.push_back(t);
-    const auto id = static_cast<TransitionId>(state.transitionStore.size() - 1);
-    state.level(upper).transitions.push_back(id);
-    scan.pairs.insert(state, id);
-    ++s.storedTransitionCount;
-  }
+  storeTransition(state, scan, s, storedGA(line, state.params.minGA), secondLevel, secondEnergy);
 }
 
 void lifetimeLine(State& state, const ScanState& s, std::string_view line) {
@@ -142,6 +174,53 @@ void lifetimeLine(State& state, const ScanState& s, std::string_view line) {
   if (value < state.minLifetime) state.minLifetime = common::toFloat(value);
 }
 
+// What the scan needs of a line that holds none of the texts it acts on,
+// or of a transition line that needs nothing of the scan's state but the
+// group of the level before and the level index version: its other level
+// found for that group within the tolerance, gA and the number after it
+// read, nothing on it that faults or is reported. The scan takes these
+// from the few bytes here, any other line from its whole ScannedLine.
+struct ReadyLine {
+  enum Kind : uint8_t { kWhole, kPlain, kTransition };
+  LevelId other[2] = {kNoLevel, kNoLevel};  // by lookupGroup; kNoLevel: not ready for that group
+  float otherEnergy[2] = {0, 0};
+  StoredGA gA;
+  float after = 0;
+  Kind kind = kWhole;
+};
+
+ReadyLine readyLine(const ScannedLine& line, float minGA) {
+  ReadyLine ready;
+  if (line.kinds == 0) {
+    ready.kind = ReadyLine::kPlain;
+    return ready;
+  }
+  if (line.kinds != ScannedLine::kTransition || !line.gaOk || !line.afterOk || std::isinf(line.after)) return ready;
+  ready.gA = storedGA(line, minGA);
+  if (std::isinf(ready.gA.value)) return ready;
+  const float energy = static_cast<float>(line.energy);
+  for (int group = 0; group < 2; ++group) {
+    if ((line.lookedGroups >> group & 1) == 0 || line.candidate[group] == kNoLevel ||
+        !withinDesignationTolerance(energy, line.candidateEnergy[group])) {
+      continue;
+    }
+    ready.kind = ReadyLine::kTransition;
+    ready.other[group] = line.candidate[group];
+    ready.otherEnergy[group] = line.candidateEnergy[group];
+  }
+  ready.after = line.after;
+  return ready;
+}
+
+// The lines of one block of the listing and what was found in them.
+struct ScannedBlock {
+  std::vector<std::string_view> lines;
+  std::vector<ScannedLine> scanned;
+  std::vector<ReadyLine> ready;
+  uint32_t indexVersion = 0;  // of the lookups made ahead
+  uint64_t position = 0;      // bytes read after the block
+};
+
 // The lines in file order, the configuration table section included: an
 // "ENERGIES IN UNITS" line starts it, the lines up to the first one holding
 // "---" are passed over, each "---" line is a row, and the first line after
@@ -149,6 +228,27 @@ void lifetimeLine(State& state, const ScanState& s, std::string_view line) {
 class LineSequence {
  public:
   LineSequence(State& state, TransitionScan& scan) : state_(state), scan_(scan) {}
+
+  // Line i of a block: a ready line as it was made ready, when the scan is
+  // outside the configuration table section (and, for a transition line, in
+  // the table of transitions, with the group and the level index it was
+  // looked up with).
+  void take(const ScannedBlock& block, std::size_t i) {
+    const ReadyLine& ready = block.ready[i];
+    if (ready.kind != ReadyLine::kWhole && section_ != Section::Seeking) {
+      if (ready.kind == ReadyLine::kPlain) {
+        section_ = Section::None;  // it ends a table's rows, as any line without "---"
+        return;
+      }
+      const int group = lookupGroup(scan_.matcher.starLevelInSecondGroup);
+      if (s_.inTable && ready.other[group] != kNoLevel && block.indexVersion == scan_.matcher.index.version()) {
+        section_ = Section::None;
+        s_.numberAfterGA = ready.after;
+        return storeTransition(state_, scan_, s_, ready.gA, ready.other[group], ready.otherEnergy[group]);
+      }
+    }
+    take(block.scanned[i]);
+  }
 
   void take(const ScannedLine& line) {
     if (section_ == Section::Seeking) {
@@ -186,13 +286,6 @@ class LineSequence {
   int row_ = 0;
 };
 
-// The lines of one block of the listing and what was found in them.
-struct ScannedBlock {
-  std::vector<std::string_view> lines;
-  std::vector<ScannedLine> scanned;
-  uint64_t position = 0;  // bytes read after the block
-};
-
 // The listing is read in blocks of this size.
 constexpr std::size_t kBlockBytes = std::size_t{256} << 10;
 
@@ -212,6 +305,7 @@ void analyseTransitions(State& state, TransitionScan& scan) {
                             static_cast<int>(window));
   common::OrderedPipeline<ScannedBlock> pipeline(pool, window);
   LineSequence sequence(state, scan);
+  const float minGA = state.params.minGA;
   common::progressBegin("lineprep: analysing the transitions listing", file.size());
   // A failed write to lineprep.err leaves its error pending, which ends the
   // reading of the listing after that line, as it ends every read.
@@ -225,16 +319,19 @@ void analyseTransitions(State& state, TransitionScan& scan) {
         },
         [&](std::size_t, ScannedBlock& block) {
           block.scanned.resize(block.lines.size());
+          block.ready.resize(block.lines.size());
           LookAhead ahead(scan.matcher.index);
           for (std::size_t i = 0; i < block.lines.size(); ++i) {
             ScannedLine& line = block.scanned[i];
             line = scanLine(block.lines[i]);
             ahead.take(line);
+            block.ready[i] = readyLine(line, minGA);
           }
+          block.indexVersion = ahead.version();
         },
         [&](std::size_t, ScannedBlock& block) {
-          for (const ScannedLine& line : block.scanned) {
-            sequence.take(line);
+          for (std::size_t i = 0; i < block.scanned.size(); ++i) {
+            sequence.take(block, i);
             if (common::ioErrorPending()) {
               stoppedByError = true;
               return false;

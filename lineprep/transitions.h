@@ -17,6 +17,8 @@ class TransitionIndex {
  public:
   TransitionId find(const State& state, LevelId upper, LevelId lower) const;
   void insert(const State& state, TransitionId id);
+  // Adds `id` for the pair unless the pair is there already: false then.
+  bool addIfAbsent(const State& state, LevelId upper, LevelId lower, TransitionId id);
 
  private:
   struct Table {
