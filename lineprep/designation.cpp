@@ -223,41 +223,31 @@ LevelId matchOtherLevel(State& state, DesignationMatcher& matcher, const Scanned
   const int twoJPlusOne = twoJPlusOneOf(line);
   if (!line.energyOk) common::failWithBell("Format error in transitions file.");
   const float energy = common::toFloat(line.energy);
-  LevelId found = kNoLevel;
-  const int group = lookupGroup(matcher.starLevelInSecondGroup);
-  if ((line.lookedGroups >> group & 1) != 0 && line.indexVersion == matcher.index.version()) {
-    found = line.candidate[group];
-    calcEnergy = line.candidateEnergy[group];
-  } else {
-    found = matcher.index.nearestPacked(otherGroupSlot(line.configNumber, matcher.starLevelInSecondGroup),
-                                        twoJPlusOne, line.term, energy, &calcEnergy);
-  }
+  const LevelId found = matcher.index.nearestPacked(otherGroupSlot(line.configNumber, matcher.starLevelInSecondGroup),
+                                                    twoJPlusOne, line.term, energy, &calcEnergy);
   if (found != kNoLevel && withinDesignationTolerance(energy, calcEnergy)) return found;
   const LevelId reported = matchDesignation(state, matcher, line);
   if (reported != kNoLevel) calcEnergy = state.level(reported).calcEnergy;
   return reported;
 }
 
-void LookAhead::take(ScannedLine& line) {
+OtherLevelAhead LookAhead::take(const ScannedLine& line) {
+  OtherLevelAhead ahead;
   if (line.is(ScannedLine::kStars)) {
     const int slot = view_.findConfig(normaliseConfigName(line.configName.of(line.text)));
     groups_ = static_cast<uint8_t>(1 << lookupGroup(inSecondGroup(slot)));
-    return;
+    return ahead;
   }
-  line.lookedGroups = 0;
-  if (!line.is(ScannedLine::kTransition)) return;
-  if (!line.jOk || !line.energyOk) return;
-  // As the scan stores them, where that cannot fault.
-  if (line.twoJFaults) return;
+  if (!line.is(ScannedLine::kTransition) || !line.jOk || !line.energyOk || line.twoJFaults) return ahead;
   const float energy = static_cast<float>(line.energy);
-  if (std::isinf(energy)) return;
+  if (std::isinf(energy)) return ahead;
   for (int group = 0; group < 2; ++group) {
     if ((groups_ >> group & 1) == 0) continue;
-    line.candidate[group] = view_.nearest(otherGroupSlot(line.configNumber, group == lookupGroup(true)), line.twoJPlusOne, line.term,
-                                          energy, line.candidateEnergy[group]);
+    ahead.level[group] = view_.nearest(otherGroupSlot(line.configNumber, group == lookupGroup(true)),
+                                       line.twoJPlusOne, line.term, energy, ahead.calcEnergy[group]);
   }
-  line.indexVersion = view_.version();
-  line.lookedGroups = groups_;
+  ahead.groups = groups_;
+  return ahead;
 }
 
 }  // namespace lineprep

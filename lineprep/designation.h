@@ -163,9 +163,18 @@ struct DesignationMatcher {
 LevelId matchDesignation(State& state, DesignationMatcher& matcher, const ScannedLine& line);
 
 // The other level of a transition line without "* * *", with its
-// calcEnergy: taken from the lookup made ahead when it still holds, and
-// through matchDesignation whenever there is something to report.
+// calcEnergy; through matchDesignation whenever there is something to
+// report.
 LevelId matchOtherLevel(State& state, DesignationMatcher& matcher, const ScannedLine& line, float& calcEnergy);
+
+// The other level of a transition line looked up ahead, with its
+// calcEnergy, for each group whose bit (1 << lookupGroup) is set in
+// `groups`.
+struct OtherLevelAhead {
+  LevelId level[2] = {kNoLevel, kNoLevel};
+  float calcEnergy[2] = {0, 0};
+  uint8_t groups = 0;
+};
 
 // Looks up the other levels of the transition lines of one block ahead of
 // the scan (any thread), with the level index as it stands when the block
@@ -176,13 +185,15 @@ LevelId matchOtherLevel(State& state, DesignationMatcher& matcher, const Scanned
 class LookAhead {
  public:
   explicit LookAhead(const LevelIndex& index) : view_(index) {}
-  // The lines of the block in file order.
-  void take(ScannedLine& line);
+  // The lines of the block in file order; nothing is looked up for a line
+  // other than a transition line without "* * *", nor where the lookup
+  // would fault.
+  OtherLevelAhead take(const ScannedLine& line);
   uint32_t version() const { return view_.version(); }
 
  private:
   LevelIndex::View view_;
-  uint8_t groups_ = 3;  // the groups to look up (bits of ScannedLine::lookedGroups)
+  uint8_t groups_ = 3;  // the groups to look up (bits as in OtherLevelAhead)
 };
 
 }  // namespace lineprep

@@ -41,13 +41,6 @@ struct ScannedLine {
   int32_t twoJPlusOne = 0;
   uint64_t term = 0;  // packed (LevelIndex::packTerm)
 
-  // Transition lines without "* * *": the other level looked up ahead for
-  // the groups of the level before (0: the second, 1: the first) whose bit
-  // is set in `lookedGroups`, with the level index of `indexVersion`.
-  LevelId candidate[2] = {kNoLevel, kNoLevel};
-  float candidateEnergy[2] = {0, 0};
-  uint32_t indexVersion = 0;
-
   uint16_t kinds = 0;
   int16_t configNumber = 0;  // without "* * *": the number as read, 0 when it does not read
   Cut configName;            // with "* * *": the configuration name as cut
@@ -58,7 +51,6 @@ struct ScannedLine {
   bool jOk = false;
   bool twoJFaults = false;
   bool energyOk = false;
-  uint8_t lookedGroups = 0;
 
   // The term, from its packed form.
   std::string termText() const {

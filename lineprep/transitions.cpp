@@ -189,7 +189,7 @@ struct ReadyLine {
   Kind kind = kWhole;
 };
 
-ReadyLine readyLine(const ScannedLine& line, float minGA) {
+ReadyLine readyLine(const ScannedLine& line, const OtherLevelAhead& other, float minGA) {
   ReadyLine ready;
   if (line.kinds == 0) {
     ready.kind = ReadyLine::kPlain;
@@ -200,13 +200,13 @@ ReadyLine readyLine(const ScannedLine& line, float minGA) {
   if (std::isinf(ready.gA.value)) return ready;
   const float energy = static_cast<float>(line.energy);
   for (int group = 0; group < 2; ++group) {
-    if ((line.lookedGroups >> group & 1) == 0 || line.candidate[group] == kNoLevel ||
-        !withinDesignationTolerance(energy, line.candidateEnergy[group])) {
+    if ((other.groups >> group & 1) == 0 || other.level[group] == kNoLevel ||
+        !withinDesignationTolerance(energy, other.calcEnergy[group])) {
       continue;
     }
     ready.kind = ReadyLine::kTransition;
-    ready.other[group] = line.candidate[group];
-    ready.otherEnergy[group] = line.candidateEnergy[group];
+    ready.other[group] = other.level[group];
+    ready.otherEnergy[group] = other.calcEnergy[group];
   }
   ready.after = line.after;
   return ready;
@@ -324,8 +324,7 @@ void analyseTransitions(State& state, TransitionScan& scan) {
           for (std::size_t i = 0; i < block.lines.size(); ++i) {
             ScannedLine& line = block.scanned[i];
             line = scanLine(block.lines[i]);
-            ahead.take(line);
-            block.ready[i] = readyLine(line, minGA);
+            block.ready[i] = readyLine(line, ahead.take(line), minGA);
           }
           block.indexVersion = ahead.version();
         },

@@ -314,21 +314,20 @@ TEST(LookAhead, FollowsTheGroupOfEachDesignationLine) {
                                     transition(120.0f)};
   const std::vector<int> groups = {3, 0, 1, 0, 1, 0, 2};
   LookAhead ahead(index);
-  for (ScannedLine& line : block) ahead.take(line);
   for (std::size_t i = 0; i < block.size(); ++i) {
-    const ScannedLine& line = block[i];
-    ASSERT_EQ(line.lookedGroups, groups[i]) << "line " << i;
+    const OtherLevelAhead other = ahead.take(block[i]);
+    ASSERT_EQ(other.groups, groups[i]) << "line " << i;
     for (int group = 0; group < 2; ++group) {
-      if ((line.lookedGroups >> group & 1) == 0) continue;
+      if ((other.groups >> group & 1) == 0) continue;
       float found = 0;
-      const LevelId expected = index.nearestPacked(group == 0 ? 1 : 100, 3, line.term,
-                                                   static_cast<float>(line.energy), &found);
+      const LevelId expected =
+          index.nearestPacked(group == 0 ? 1 : 100, 3, block[i].term, static_cast<float>(block[i].energy), &found);
       ASSERT_NE(expected, kNoLevel);
-      EXPECT_EQ(line.candidate[group], expected) << "line " << i << " group " << group;
-      EXPECT_EQ(line.candidateEnergy[group], found) << "line " << i << " group " << group;
-      EXPECT_EQ(line.indexVersion, index.version());
+      EXPECT_EQ(other.level[group], expected) << "line " << i << " group " << group;
+      EXPECT_EQ(other.calcEnergy[group], found) << "line " << i << " group " << group;
     }
   }
+  EXPECT_EQ(ahead.version(), index.version());
 }
 
 }  // namespace
