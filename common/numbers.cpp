@@ -743,49 +743,42 @@ constexpr long double kExactPowersOfTen[] = {
     1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
     1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
 
-// The common well-formed number: at most 19 significant digits and a
-// decimal scale within 27. Its value is the integer of its digits times or
-// divided by an exact power of ten: one correctly rounded operation, the
-// value strtold gives. Anything else (errors included) returns false.
+// The common well-formed number: at most 19 digits and a decimal scale
+// within 27. Its value is the integer of its digits times or divided by an
+// exact power of ten: one correctly rounded operation, the value strtold
+// gives. Anything else (errors included) returns false, and the reading
+// that handles every text takes it.
 bool parseSimpleExtended(std::string_view text, long double& value) {
-  std::size_t i = 0;
-  const std::size_t n = text.size();
-  while (i < n && text[i] == ' ') ++i;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p != end && *p == ' ') ++p;
   bool negative = false;
-  if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
   uint64_t mantissa = 0;
-  int significant = 0;
+  const char* const first = p;
+  for (; p != end && isDecimalDigit(*p); ++p) mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+  auto digits = p - first;
   int scale = 0;
-  bool any = false;
-  auto digit = [&](char c, bool fraction) {
-    if (mantissa != 0 || c != '0') {
-      mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
-      ++significant;
-    }
-    if (fraction) --scale;
-    any = true;
-  };
-  while (i < n && isDecimalDigit(text[i])) digit(text[i++], false);
-  if (i < n && text[i] == '.') {
-    ++i;
-    any = true;
-    while (i < n && isDecimalDigit(text[i])) digit(text[i++], true);
+  if (p != end && *p == '.') {
+    const char* const fraction = ++p;
+    for (; p != end && isDecimalDigit(*p); ++p) mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+    scale = -static_cast<int>(p - fraction);
+    digits += p - fraction;
+  } else if (digits == 0) {
+    return false;
   }
-  if (!any || significant > 19) return false;
-  if (i < n && (text[i] == 'E' || text[i] == 'e')) {
-    ++i;
+  if (digits > 19) return false;
+  if (p != end && (*p == 'E' || *p == 'e')) {
+    ++p;
     bool negativeExponent = false;
-    if (i < n && (text[i] == '+' || text[i] == '-')) negativeExponent = text[i++] == '-';
+    if (p != end && (*p == '+' || *p == '-')) negativeExponent = *p++ == '-';
     int exponent = 0;
-    int digits = 0;
-    while (i < n && isDecimalDigit(text[i]) && digits < 4) {
-      exponent = exponent * 10 + (text[i++] - '0');
-      ++digits;
-    }
-    if (digits == 0 || exponent > 4998) return false;
+    const char* const exponentFirst = p;
+    for (; p != end && isDecimalDigit(*p) && p - exponentFirst < 4; ++p) exponent = exponent * 10 + (*p - '0');
+    if (p == exponentFirst || exponent > 4998) return false;
     scale += negativeExponent ? -exponent : exponent;
   }
-  if (i != n) return false;
+  if (p != end) return false;
   long double result = static_cast<long double>(mantissa);
   if (mantissa != 0) {
     if (scale > 27 || scale < -27) return false;

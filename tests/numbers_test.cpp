@@ -311,4 +311,76 @@ TEST(ParseReal, ExtendedValuesAreTheCorrectlyRoundedOnes) {
   }
 }
 
+// The reading of a real as the rules state it, the value by strtold: a
+// reference for texts of every shape.
+common::RealParse referenceExtendedReal(const std::string& t) {
+  auto digit = [&](std::size_t i) { return i < t.size() && t[i] >= '0' && t[i] <= '9'; };
+  common::RealParse failed;
+  std::size_t i = 0;
+  while (i < t.size() && t[i] == ' ') ++i;
+  std::string number;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) number += t[i++];
+  std::string mantissa;
+  while (digit(i)) mantissa += t[i++];
+  if (i < t.size() && t[i] == '.') {
+    mantissa += t[i++];
+    while (digit(i)) mantissa += t[i++];
+  }
+  if (mantissa.empty()) {
+    failed.errorPos = static_cast<int>(i) + 1;
+    return failed;
+  }
+  number += mantissa == "." ? "0" : mantissa;
+  if (i < t.size() && (t[i] == 'E' || t[i] == 'e')) {
+    const std::size_t exponentStart = ++i;
+    bool negative = false;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
+    long long exponent = 0;
+    const std::size_t first = i;
+    while (digit(i)) exponent = exponent * 10 + (t[i++] - '0');
+    if (i == first) {
+      failed.errorPos = static_cast<int>(i) + 1;
+      return failed;
+    }
+    if (exponent > 4998) {  // the error stands at the exponent
+      failed.errorPos = static_cast<int>(exponentStart) + 1;
+      return failed;
+    }
+    number += "e" + std::string(negative ? "-" : "") + std::to_string(exponent);
+  }
+  if (i != t.size()) {
+    failed.errorPos = static_cast<int>(i) + 1;
+    return failed;
+  }
+  common::RealParse read;
+  read.value = std::strtold(number.c_str(), nullptr);
+  if (std::isinf(read.value)) failed.errorPos = static_cast<int>(t.size()) + 1;
+  return std::isinf(read.value) ? failed : read;
+}
+
+TEST(ParseReal, ExtendedAgreesWithTheRulesOnTextsOfEveryShape) {
+  // Short texts drawn from the characters of numbers, and long digit
+  // strings around the limits of the common path (19 digits, a scale of 27,
+  // leading zeros, exponents of 4 and 5 digits).
+  std::vector<std::string> texts = {"0E9999", "0E4999",  "0E4998", "1E+",     "1E+00001", "1..2", "1.2.3",
+                                    "+-1",    "-0E-0",   ".E1",    "1.E1",    "9.999E+27",
+                                    "00000000000000000001.5",      "0.000000000000000000000000001",
+                                    "1234567890123456789",         "12345678901234567890", "1234567890.123456789",
+                                    "1E27",   "1E28",    "1E-27",  "1E-28",   "4.5E-4951", "1.2E4932"};
+  const std::string alphabet = "0123456789.Ee+- ";
+  std::mt19937 random(17);
+  for (int k = 0; k < 300000; ++k) {
+    std::string text(1 + random() % 9, ' ');
+    for (char& c : text) c = alphabet[random() % alphabet.size()];
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) {
+    const common::RealParse read = common::parseReal(text, RealClass::Extended);
+    const common::RealParse expected = referenceExtendedReal(text);
+    ASSERT_EQ(read.errorPos, expected.errorPos) << '"' << text << '"';
+    ASSERT_TRUE(read.value == expected.value && std::signbit(read.value) == std::signbit(expected.value))
+        << '"' << text << '"';
+  }
+}
+
 }  // namespace
