@@ -132,7 +132,6 @@ void storeTransition(State& state, TransitionScan& scan, ScanState& s, StoredGA 
     t.upper = upper;
     t.lower = lower;
     state.transitionStore.push_back(t);
-    state.level(upper).transitions.push_back(id);
     ++s.storedTransitionCount;
   }
 }
@@ -287,7 +286,18 @@ class LineSequence {
 };
 
 // The listing is read in blocks of this size.
-constexpr std::size_t kBlockBytes = std::size_t{256} << 10;
+constexpr std::size_t kBlockBytes = std::size_t{512} << 10;
+
+// Each level's list of the transitions it is the upper level of, in the
+// order they were found: the scan stores them only in transitionStore.
+void listUnderUpperLevels(State& state) {
+  std::vector<uint32_t> counts(state.levelStore.size(), 0);
+  for (const Transition& t : state.transitionStore) ++counts[t.upper];
+  for (std::size_t id = 0; id < counts.size(); ++id) state.levelStore[id].transitions.reserve(counts[id]);
+  for (std::size_t id = 0; id < state.transitionStore.size(); ++id) {
+    state.level(state.transitionStore[id].upper).transitions.push_back(static_cast<TransitionId>(id));
+  }
+}
 
 }  // namespace
 
@@ -298,9 +308,10 @@ void analyseTransitions(State& state, TransitionScan& scan) {
   // The blocks ahead are read and examined on the shared threads while this
   // thread takes the lines of the current one in order; the examination
   // looks up the levels of the transition lines with the level index as it
-  // stands, and the lines taken after a later table row look again.
+  // stands, and the lines taken after a later table row look again. The
+  // window holds a block for each thread and two more.
   common::WorkerPool& pool = common::sharedPool();
-  const std::size_t window = 2 * pool.threads();
+  const std::size_t window = pool.threads() + 2;
   common::LineBlocks blocks(file, common::readBlockBytes(kBlockBytes), common::kTextCapacity,
                             static_cast<int>(window));
   common::OrderedPipeline<ScannedBlock> pipeline(pool, window);
@@ -342,6 +353,7 @@ void analyseTransitions(State& state, TransitionScan& scan) {
   }
   common::progressEnd();
   if (!stoppedByError) checkListingRead(file, kTransitionsReadError);
+  listUnderUpperLevels(state);
 }
 
 // ---- The reduction ----
