@@ -48,9 +48,15 @@ void LevelIndex::build(const State& state) {
     for (const auto& [key, candidates] : keys[slot]) {
       std::size_t i = slotOf(key, size - 1);
       while (table.entries[i].count != 0) i = (i + 1) & (size - 1);
-      table.entries[i] = {key.term, key.twoJPlusOne, static_cast<uint32_t>(table.candidates.size()),
-                          static_cast<uint32_t>(candidates.size())};
-      table.candidates.insert(table.candidates.end(), candidates.begin(), candidates.end());
+      SlotTable::Entry& entry = table.entries[i];
+      entry = {key.term, key.twoJPlusOne, static_cast<uint32_t>(candidates.size()), 0, 0};
+      if (candidates.size() == 1) {
+        entry.at = candidates[0].id;
+        entry.calcEnergy = candidates[0].calcEnergy;
+      } else {
+        entry.at = static_cast<uint32_t>(table.candidates.size());
+        table.candidates.insert(table.candidates.end(), candidates.begin(), candidates.end());
+      }
     }
   }
   orders_.clear();
@@ -110,7 +116,11 @@ LevelId LevelIndex::nearestIn(const SlotOrder& order, int slot, int twoJPlusOne,
       break;
     }
   }
-  const std::span<const Candidate> c(table.candidates.data() + entry->first, entry->count);
+  if (entry->count == 1) {
+    if (foundEnergy) *foundEnergy = entry->calcEnergy;
+    return entry->at;
+  }
+  const std::span<const Candidate> c(table.candidates.data() + entry->at, entry->count);
   const std::size_t chosen = nearestCandidate(c, energy);
   if (foundEnergy) *foundEnergy = c[chosen].calcEnergy;
   return c[chosen].id;

@@ -97,10 +97,14 @@ class LevelIndex {
   // The keys of one slot in an open-addressing table, each with its run of
   // candidates (in level-list order) in one array.
   struct SlotTable {
+    // A key of one level holds it here; a key of more holds the position
+    // of its run in `candidates`.
     struct Entry {
       uint64_t term = 0;
       int32_t twoJPlusOne = 0;
-      uint32_t first = 0, count = 0;  // count 0: an empty entry
+      uint32_t count = 0;  // 0: an empty entry
+      uint32_t at = 0;     // count 1: the level; more: the first candidate's position
+      float calcEnergy = 0;  // count 1: the level's
     };
     std::vector<Entry> entries;
     std::vector<Candidate> candidates;
