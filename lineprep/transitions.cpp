@@ -231,22 +231,25 @@ class LineSequence {
   // Line i of a block: a ready line as it was made ready, when the scan is
   // outside the configuration table section (and, for a transition line, in
   // the table of transitions, with the group and the level index it was
-  // looked up with).
-  void take(const ScannedBlock& block, std::size_t i) {
+  // looked up with). True when the line was taken whole (only then can it
+  // write to lineprep.err).
+  bool take(const ScannedBlock& block, std::size_t i) {
     const ReadyLine& ready = block.ready[i];
     if (ready.kind != ReadyLine::kWhole && section_ != Section::Seeking) {
       if (ready.kind == ReadyLine::kPlain) {
         section_ = Section::None;  // it ends a table's rows, as any line without "---"
-        return;
+        return false;
       }
       const int group = lookupGroup(scan_.matcher.starLevelInSecondGroup);
       if (s_.inTable && ready.other[group] != kNoLevel && block.indexVersion == scan_.matcher.index.version()) {
         section_ = Section::None;
         s_.numberAfterGA = ready.after;
-        return storeTransition(state_, scan_, s_, ready.gA, ready.other[group], ready.otherEnergy[group]);
+        storeTransition(state_, scan_, s_, ready.gA, ready.other[group], ready.otherEnergy[group]);
+        return false;
       }
     }
     take(block.scanned[i]);
+    return true;
   }
 
   void take(const ScannedLine& line) {
@@ -341,8 +344,7 @@ void analyseTransitions(State& state, TransitionScan& scan) {
         },
         [&](std::size_t, ScannedBlock& block) {
           for (std::size_t i = 0; i < block.scanned.size(); ++i) {
-            sequence.take(block, i);
-            if (common::ioErrorPending()) {
+            if (sequence.take(block, i) && common::ioErrorPending()) {
               stoppedByError = true;
               return false;
             }
