@@ -144,6 +144,7 @@ ScannedLine::Cut cutOf(std::string_view line, std::string_view piece) {
 // within 0.1 of a half, so the rounding of the read value gives 2a+1 plus b/5
 // rounded. False for any other text.
 bool commonTwoJPlusOne(std::string_view j, int32_t& twoJPlusOne) {
+  if (j.size() > 4) return false;  // a J text is cut to 4 columns
   std::size_t i = 0;
   int32_t whole = 0;
   while (i < j.size() && j[i] >= '0' && j[i] <= '9') whole = whole * 10 + (j[i++] - '0');
@@ -154,7 +155,7 @@ bool commonTwoJPlusOne(std::string_view j, int32_t& twoJPlusOne) {
   } else if (i == 0) {
     return false;
   }
-  if (i != j.size() || i > 5) return false;
+  if (i != j.size()) return false;
   twoJPlusOne = 2 * whole + 1 + (decimal <= 2 ? 0 : decimal <= 7 ? 1 : 2);
   return true;
 }

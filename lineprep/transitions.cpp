@@ -309,10 +309,12 @@ void analyseTransitions(State& state, TransitionScan& scan) {
   scan.matcher.index.build(state);
   common::TextReader& file = state.params.transitionsFile;
   // The blocks ahead are read and examined on the shared threads while this
-  // thread takes the lines of the current one in order; the examination
-  // looks up the levels of the transition lines with the level index as it
-  // stands, and the lines taken after a later table row look again. The
-  // window holds a block for each thread and two more.
+  // thread takes the lines of the current one in order. The examination
+  // looks up the other levels of the transition lines with the level index
+  // as it stands and makes ready the lines that need nothing more; the
+  // lines that hold anything else, or that the scan meets in another group
+  // or after a later table row, are taken whole. The window holds a block
+  // for each thread and two more.
   common::WorkerPool& pool = common::sharedPool();
   const std::size_t window = pool.threads() + 2;
   common::LineBlocks blocks(file, common::readBlockBytes(kBlockBytes), common::kTextCapacity,

@@ -273,20 +273,10 @@ TEST(ScannedLine, JAgreesWithTheLevelsReaderConversion) {
 // block sets; the lines before the first one are looked up for both.
 TEST(LookAhead, FollowsTheGroupOfEachDesignationLine) {
   State state;
+  fillWithEnergies(state, {11.0f, 21.0f}, 1);
+  fillWithEnergies(state, {110.0f, 120.0f}, 100);
   state.configTable.slots[1] = "4f12 ";
   state.configTable.slots[100] = "5d12 ";
-  for (int slot : {1, 100}) {
-    for (float energy : {10.0f, 20.0f}) {
-      Level level;
-      level.calcEnergy = energy + static_cast<float>(slot);
-      level.configIndex = slot;
-      level.term = "1S3F ";
-      level.twoJPlusOne = 3;
-      state.levelStore.push_back(level);
-      state.levels.push_back(static_cast<LevelId>(state.levelStore.size() - 1));
-    }
-  }
-  sortLevels(state);
   LevelIndex index;
   index.build(state);
 
