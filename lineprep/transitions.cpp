@@ -289,7 +289,7 @@ class LineSequence {
 };
 
 // The listing is read in blocks of this size.
-constexpr std::size_t kBlockBytes = std::size_t{512} << 10;
+constexpr std::size_t kBlockBytes = std::size_t{256} << 10;
 
 // Each level's list of the transitions it is the upper level of, in the
 // order they were found: the scan stores them only in transitionStore.
