@@ -98,6 +98,13 @@ Found findTexts(std::string_view line) {
       examineAt(line, i + static_cast<std::size_t>(__builtin_ctz(hits)), f);
     }
   }
+  if (i < line.size() && line.size() >= 16) {
+    // The rest: the last 16 bytes, without those looked at already.
+    const std::size_t at = line.size() - 16;
+    unsigned hits = candidates(line.data() + at, f.firstDot == 0) & (0xFFFFu << (i - at));
+    for (; hits != 0; hits &= hits - 1) examineAt(line, at + static_cast<std::size_t>(__builtin_ctz(hits)), f);
+    i = line.size();
+  }
 #endif
   for (; i < line.size(); ++i) {
     if (kFirstBytes[static_cast<unsigned char>(line[i])]) examineAt(line, i, f);
