@@ -1,44 +1,35 @@
 #include "transmerge/output.h"
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 #include <cstring>
 #include <unordered_map>
 
-#include "common/ordered_pipeline.h"
-
-#include "common/progress.h"
 #include "common/numbers.h"
+#include "common/ordered_pipeline.h"
+#include "common/progress.h"
+#include "common/workers.h"
 
 namespace transmerge {
 namespace {
 
 // What a transition line needs of its lower level, in one small record:
 // the sort key, the new number, and the rendered columns 2-6 (number) and
-// 13-26 (energy and mark). Texts too long for the record live aside.
+// 13-26 (energy and mark). Texts too long for the record live aside. The
+// records are made on the shared threads.
 class LowerLevels {
  public:
-  explicit LowerLevels(const std::vector<MergeLevel>& levels) {
-    records_.resize(levels.size());
-    std::string text;
-    for (std::size_t i = 0; i < levels.size(); ++i) {
-      const MergeLevel& level = levels[i];
-      Record& record = records_[i];
-      record.energy = level.energy;
-      record.newNumber = level.newNumber;
-      if (level.newNumber == 0) continue;
-      text.clear();
-      common::appendInteger(text, level.newNumber, 5);
-      const std::size_t numberLength = text.size();
-      common::appendFixed(text, level.energy, 12, 3, common::RealClass::Extended);
-      text += level.marked ? " *" : "  ";
-      if (text.size() <= sizeof record.text) {
-        text.copy(record.text, text.size());
-        record.numberLength = static_cast<uint8_t>(numberLength);
-        record.length = static_cast<uint8_t>(text.size());
-      } else {
-        record.length = kAside;
-        aside_.emplace(i, Aside{text, numberLength});
-      }
+  explicit LowerLevels(const std::vector<MergeLevel>& levels) : records_(levels.size()) {
+    constexpr std::size_t kPart = 4096;
+    const std::size_t parts = (levels.size() + kPart - 1) / kPart;
+    std::vector<std::vector<std::pair<std::size_t, Aside>>> aside(parts);
+    common::sharedPool().run(parts, [&](std::size_t part) {
+      const std::size_t end = std::min(levels.size(), (part + 1) * kPart);
+      for (std::size_t i = part * kPart; i < end; ++i) make(levels[i], records_[i], i, aside[part]);
+    });
+    for (auto& list : aside) {
+      for (auto& [level, text] : list) aside_.emplace(level, std::move(text));
     }
   }
   float energy(std::size_t level) const { return records_[level].energy; }
@@ -59,6 +50,25 @@ class LowerLevels {
     std::string text;
     std::size_t numberLength;
   };
+  static void make(const MergeLevel& level, Record& record, std::size_t index,
+                   std::vector<std::pair<std::size_t, Aside>>& aside) {
+    record.energy = level.energy;
+    record.newNumber = level.newNumber;
+    if (level.newNumber == 0) return;
+    std::string text;
+    common::appendInteger(text, level.newNumber, 5);
+    const std::size_t numberLength = text.size();
+    common::appendFixed(text, level.energy, 12, 3, common::RealClass::Extended);
+    text += level.marked ? " *" : "  ";
+    if (text.size() <= sizeof record.text) {
+      text.copy(record.text, text.size());
+      record.numberLength = static_cast<uint8_t>(numberLength);
+      record.length = static_cast<uint8_t>(text.size());
+    } else {
+      record.length = kAside;
+      aside.emplace_back(index, Aside{text, numberLength});
+    }
+  }
   std::string_view texts(std::size_t level) const {
     const Record& record = records_[level];
     if (record.length != kAside) return std::string_view(record.text, record.length);
@@ -108,9 +118,35 @@ using common::putFixed;
 using common::putInteger;
 using common::RealClass;
 
-void appendLevelLine(std::string& out, const LevelStore& store, const MergeLevel& level, bool namesMode) {
-  char line[512];
-  char* at = line;
+// The text of a chunk of the file, written line by line in place. On cache
+// lines of its own: different threads write the texts of neighbouring chunks.
+class alignas(64) ChunkText {
+ public:
+  // Room for one line at the end of the text; ended() takes what was written.
+  char* lineRoom() {
+    if (capacity_ - size_ < kLineRoom) grow();
+    return data_.get() + size_;
+  }
+  void ended(const char* at) { size_ = static_cast<std::size_t>(at - data_.get()); }
+  void clear() { size_ = 0; }
+  std::string_view text() const { return std::string_view(data_.get(), size_); }
+
+ private:
+  static constexpr std::size_t kLineRoom = 1024;  // more than any line and the scratch of its last field
+  void grow() {
+    const std::size_t capacity = std::max<std::size_t>(2 * capacity_, std::size_t{1} << 16);
+    auto data = std::make_unique_for_overwrite<char[]>(capacity);
+    std::memcpy(data.get(), data_.get(), size_);
+    data_ = std::move(data);
+    capacity_ = capacity;
+  }
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+void appendLevelLine(ChunkText& out, const LevelStore& store, const MergeLevel& level, bool namesMode) {
+  char* at = out.lineRoom();
   *at++ = '$';
   at = putInteger(at, level.newNumber, 5);
   at = put(at, "    J=");
@@ -118,16 +154,25 @@ void appendLevelLine(std::string& out, const LevelStore& store, const MergeLevel
   at = common::putText(at, designation(store, level, namesMode), 13);
   at = putFixed(at, level.energy, 13, 3, RealClass::Extended);
   at = put(at, level.marked ? " * \r\n" : "   \r\n");
-  out.append(line, static_cast<std::size_t>(at - line));
+  out.ended(at);
 }
 
-void appendTransitionLine(std::string& out, const LowerLevels& lower, std::size_t lowerLevel,
+// The fixed form without decimals of a strength. A whole number within the
+// 32-bit range (the usual strength) is its integer, written as integers
+// are; a negative zero keeps its sign through the fixed form.
+char* putStrength(char* at, float strength, int width) {
+  if (std::trunc(strength) == strength && std::fabs(strength) < 2.0e9f && !(strength == 0 && std::signbit(strength))) {
+    return putInteger(at, static_cast<long long>(strength), width);
+  }
+  return putFixed(at, strength, width, 0, RealClass::Extended);
+}
+
+void appendTransitionLine(ChunkText& out, const LowerLevels& lower, std::size_t lowerLevel,
                           const MergeTransition& transition) {
-  char line[1024];
-  char* at = line;
+  char* at = out.lineRoom();
   *at++ = '+';
   at = put(at, lower.number(lowerLevel));
-  at = putFixed(at, transition.strength, 6, 0, RealClass::Extended);
+  at = putStrength(at, transition.strength, 6);
   at = put(at, lower.energyAndMark(lowerLevel));
   at = put(at, "         .000");
   at = putInteger(at, transition.idNumber1, 6);
@@ -135,7 +180,7 @@ void appendTransitionLine(std::string& out, const LowerLevels& lower, std::size_
   at = put(at, "       .000");
   at = putInteger(at, transition.idNumber2, 6);
   at = put(at, "   \r\n");
-  out.append(line, static_cast<std::size_t>(at - line));
+  out.ended(at);
 }
 
 }  // namespace
@@ -175,7 +220,7 @@ struct Renderer {
   const std::vector<int32_t>& written;  // indices of the levels with a new number, in order
   bool namesMode;
 
-  void renderLevel(std::string& out, const MergeLevel& level, std::vector<Ordered>& ordered) const {
+  void renderLevel(ChunkText& out, const MergeLevel& level, std::vector<Ordered>& ordered) const {
     appendLevelLine(out, store, level, namesMode);
     ordered.clear();
     for (std::size_t t = 0; t < level.transitionCount(); ++t) {
@@ -190,7 +235,7 @@ struct Renderer {
     }
   }
 
-  void render(const Chunk& chunk, std::string& text) const {
+  void render(const Chunk& chunk, ChunkText& text) const {
     std::vector<Ordered> ordered;
     text.clear();
     for (std::size_t i = chunk.first; i < chunk.last; ++i) {
@@ -214,12 +259,6 @@ std::vector<Chunk> splitIntoChunks(const LevelStore& store, const std::vector<in
   return chunks;
 }
 
-// A chunk's text, on cache lines of its own: different threads append to
-// the texts of neighbouring chunks.
-struct alignas(64) ChunkText {
-  std::string text;
-};
-
 }  // namespace
 
 void writeTransOutput(LevelStore& store, const std::vector<int32_t>& order, bool namesMode,
@@ -239,9 +278,9 @@ void writeTransOutput(LevelStore& store, const std::vector<int32_t>& order, bool
   common::OrderedPipeline<ChunkText> pipeline(pool, 2 * pool.threads());
   uint64_t done = 0;
   pipeline.run([&](std::size_t c, ChunkText&) { return c < chunks.size(); },
-               [&](std::size_t c, ChunkText& slot) { renderer.render(chunks[c], slot.text); },
+               [&](std::size_t c, ChunkText& slot) { renderer.render(chunks[c], slot); },
                [&](std::size_t c, ChunkText& slot) {
-                 out.write(slot.text);
+                 out.write(slot.text());
                  done += chunks[c].lines;
                  common::progressUpdate(done);
                  return true;
