@@ -14,71 +14,82 @@
 namespace transmerge {
 namespace {
 
-// What a transition line needs of its lower level, in one small record:
-// the sort key, the new number, and the rendered columns 2-6 (number) and
-// 13-26 (energy and mark). Texts too long for the record live aside. The
-// records are made on the shared threads.
+// What a transition line needs of its lower level: the sort key (the
+// energies of all levels kept close together, as the sort looks them up
+// at random), whether it is written, and its rendered columns 2-6 (number)
+// and 13-26 (energy and mark), kept in place when they have those widths
+// and aside when not. Made on the shared threads.
 class LowerLevels {
  public:
-  explicit LowerLevels(const std::vector<MergeLevel>& levels) : records_(levels.size()) {
+  explicit LowerLevels(const std::vector<MergeLevel>& levels) : energies_(levels.size()), columns_(levels.size()) {
     constexpr std::size_t kPart = 4096;
     const std::size_t parts = (levels.size() + kPart - 1) / kPart;
     std::vector<std::vector<std::pair<std::size_t, Aside>>> aside(parts);
     common::sharedPool().run(parts, [&](std::size_t part) {
       const std::size_t end = std::min(levels.size(), (part + 1) * kPart);
-      for (std::size_t i = part * kPart; i < end; ++i) make(levels[i], records_[i], i, aside[part]);
+      for (std::size_t i = part * kPart; i < end; ++i) make(levels[i], i, aside[part]);
     });
     for (auto& list : aside) {
       for (auto& [level, text] : list) aside_.emplace(level, std::move(text));
     }
   }
-  float energy(std::size_t level) const { return records_[level].energy; }
-  bool written(std::size_t level) const { return records_[level].newNumber != 0; }
-  std::string_view number(std::size_t level) const { return texts(level).substr(0, numberLength(level)); }
-  std::string_view energyAndMark(std::size_t level) const { return texts(level).substr(numberLength(level)); }
+  float energy(std::size_t level) const { return energies_[level]; }
+  // Starts fetching a level's columns, which the lines ask for at random.
+  void prefetch(std::size_t level) const { __builtin_prefetch(&columns_[level]); }
+  bool written(std::size_t level) const { return columns_[level].kind != Kind::NotWritten; }
+  char* putNumber(char* at, std::size_t level) const {
+    const Columns& columns = columns_[level];
+    if (columns.kind == Kind::InPlace) return put(at, columns.number);
+    const Aside& aside = aside_.at(level);
+    return put(at, std::string_view(aside.text).substr(0, aside.numberLength));
+  }
+  char* putEnergyAndMark(char* at, std::size_t level) const {
+    const Columns& columns = columns_[level];
+    if (columns.kind == Kind::InPlace) return put(at, columns.energyAndMark);
+    const Aside& aside = aside_.at(level);
+    return put(at, std::string_view(aside.text).substr(aside.numberLength));
+  }
 
  private:
-  static constexpr uint8_t kAside = 255;
-  struct Record {
-    float energy = 0;
-    int32_t newNumber = 0;
-    uint8_t numberLength = 0;
-    uint8_t length = 0;
-    char text[22] = {};
+  enum class Kind : uint8_t { NotWritten, InPlace, Aside };
+  struct Columns {
+    char number[5];
+    char energyAndMark[14];
+    Kind kind = Kind::NotWritten;
   };
   struct Aside {
     std::string text;
     std::size_t numberLength;
   };
-  static void make(const MergeLevel& level, Record& record, std::size_t index,
-                   std::vector<std::pair<std::size_t, Aside>>& aside) {
-    record.energy = level.energy;
-    record.newNumber = level.newNumber;
+  template <std::size_t N>
+  static char* put(char* at, const char (&text)[N]) {
+    std::memcpy(at, text, N);
+    return at + N;
+  }
+  static char* put(char* at, std::string_view text) {
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
+  }
+  void make(const MergeLevel& level, std::size_t index, std::vector<std::pair<std::size_t, Aside>>& aside) {
+    energies_[index] = level.energy;
     if (level.newNumber == 0) return;
     std::string text;
     common::appendInteger(text, level.newNumber, 5);
     const std::size_t numberLength = text.size();
     common::appendFixed(text, level.energy, 12, 3, common::RealClass::Extended);
     text += level.marked ? " *" : "  ";
-    if (text.size() <= sizeof record.text) {
-      text.copy(record.text, text.size());
-      record.numberLength = static_cast<uint8_t>(numberLength);
-      record.length = static_cast<uint8_t>(text.size());
+    Columns& columns = columns_[index];
+    if (numberLength == sizeof columns.number && text.size() == numberLength + sizeof columns.energyAndMark) {
+      text.copy(columns.number, sizeof columns.number);
+      text.copy(columns.energyAndMark, sizeof columns.energyAndMark, numberLength);
+      columns.kind = Kind::InPlace;
     } else {
-      record.length = kAside;
+      columns.kind = Kind::Aside;
       aside.emplace_back(index, Aside{text, numberLength});
     }
   }
-  std::string_view texts(std::size_t level) const {
-    const Record& record = records_[level];
-    if (record.length != kAside) return std::string_view(record.text, record.length);
-    return aside_.at(level).text;
-  }
-  std::size_t numberLength(std::size_t level) const {
-    const Record& record = records_[level];
-    return record.length != kAside ? record.numberLength : aside_.at(level).numberLength;
-  }
-  std::vector<Record> records_;
+  std::vector<float> energies_;
+  std::vector<Columns> columns_;
   std::unordered_map<std::size_t, Aside> aside_;
 };
 
@@ -167,20 +178,44 @@ char* putStrength(char* at, float strength, int width) {
   return putFixed(at, strength, width, 0, RealClass::Extended);
 }
 
-void appendTransitionLine(ChunkText& out, const LowerLevels& lower, std::size_t lowerLevel,
-                          const MergeTransition& transition) {
-  char* at = out.lineRoom();
-  *at++ = '+';
-  at = put(at, lower.number(lowerLevel));
-  at = putStrength(at, transition.strength, 6);
-  at = put(at, lower.energyAndMark(lowerLevel));
-  at = put(at, "         .000");
+// Columns 40-77 of a transition line and its line end.
+char* putClassification(char* at, const MergeTransition& transition) {
   at = putInteger(at, transition.idNumber1, 6);
   at = putFixed(at, transition.idValue1, 12, 3, RealClass::Extended);
   at = put(at, "       .000");
   at = putInteger(at, transition.idNumber2, 6);
-  at = put(at, "   \r\n");
-  out.ended(at);
+  return put(at, "   \r\n");
+}
+
+// The end of a transition line, from column 40 on: rendered once for the
+// usual transition without classification (all three fields zero).
+class LineEnds {
+ public:
+  LineEnds() { unclassifiedLength_ = static_cast<std::size_t>(putClassification(unclassified_, MergeTransition{}) - unclassified_); }
+  char* put(char* at, const MergeTransition& transition) const {
+    if (!unclassified(transition)) return putClassification(at, transition);
+    std::memcpy(at, unclassified_, sizeof unclassified_);  // a whole line's room is there
+    return at + unclassifiedLength_;
+  }
+
+ private:
+  static bool unclassified(const MergeTransition& transition) {
+    return transition.idNumber1 == 0 && transition.idNumber2 == 0 && transition.idValue1 == 0 &&
+           !std::signbit(transition.idValue1);
+  }
+  char unclassified_[common::fieldRoom(12) + 64];
+  std::size_t unclassifiedLength_ = 0;
+};
+
+void appendTransitionLine(ChunkText& out, const LowerLevels& lower, const LineEnds& ends, std::size_t lowerLevel,
+                          const MergeTransition& transition) {
+  char* at = out.lineRoom();
+  *at++ = '+';
+  at = lower.putNumber(at, lowerLevel);
+  at = putStrength(at, transition.strength, 6);
+  at = lower.putEnergyAndMark(at, lowerLevel);
+  at = put(at, "         .000");
+  out.ended(ends.put(at, transition));
 }
 
 }  // namespace
@@ -217,6 +252,7 @@ struct Chunk {
 struct Renderer {
   const LevelStore& store;
   const LowerLevels& lower;
+  const LineEnds& ends;
   const std::vector<int32_t>& written;  // indices of the levels with a new number, in order
   bool namesMode;
 
@@ -225,13 +261,14 @@ struct Renderer {
     ordered.clear();
     for (std::size_t t = 0; t < level.transitionCount(); ++t) {
       const MergeTransition& transition = store.transition(level, t);
+      lower.prefetch(static_cast<std::size_t>(transition.lowerLevel));
       ordered.push_back({lower.energy(static_cast<std::size_t>(transition.lowerLevel)), static_cast<uint32_t>(t),
                          &transition});
     }
     sortByLowerEnergy(ordered);
     for (const Ordered& item : ordered) {
       const auto lowerLevel = static_cast<std::size_t>(item.transition->lowerLevel);
-      if (lower.written(lowerLevel)) appendTransitionLine(out, lower, lowerLevel, *item.transition);
+      if (lower.written(lowerLevel)) appendTransitionLine(out, lower, ends, lowerLevel, *item.transition);
     }
   }
 
@@ -274,7 +311,8 @@ void writeTransOutput(LevelStore& store, const std::vector<int32_t>& order, bool
   common::progressBegin("transmerge: writing the TRANS output file", total);
 
   common::WorkerPool& pool = common::sharedPool();
-  const Renderer renderer{store, lower, written, namesMode};
+  const LineEnds ends;
+  const Renderer renderer{store, lower, ends, written, namesMode};
   common::OrderedPipeline<ChunkText> pipeline(pool, 2 * pool.threads());
   uint64_t done = 0;
   pipeline.run([&](std::size_t c, ChunkText&) { return c < chunks.size(); },

@@ -52,13 +52,13 @@ void mergeNewLine(LevelStore& store, int32_t& current, const NewLine& line, int3
   if (line.kind == LineKind::Empty) return;
   if (line.kind == LineKind::BadNumber) common::failWithBell(kNewSyntax);
   if (line.kind == LineKind::Level) {
-    current = store.byNewNumber(line.number);
+    current = line.level;
     if (current == kNoLevel) levelNotFound("NEW", line.number);
     return;
   }
   // A transition needs the level line it belongs to.
   if (current == kNoLevel) common::failWithBell(kNewSyntax);
-  const int32_t lower = store.byNewNumber(line.number);
+  const int32_t lower = line.level;
   if (lower == kNoLevel) levelNotFound("NEW", line.number);
   if (!line.strengthOk) common::failWithBell(kNewSyntax);
   MergeTransition transition;
@@ -97,23 +97,24 @@ void mergeOldLine(LevelStore& store, FirstTransition& first, int32_t& current, c
   if (line.kind == LineKind::Empty) return;
   if (line.kind == LineKind::BadNumber) common::failWithBell(kOldSyntax);
   if (line.kind == LineKind::Level) {
-    current = store.byOldNumber(line.number);
+    current = line.level;
     if (current == kNoLevel) levelNotFound("OLD", line.number);
     store.levels[static_cast<std::size_t>(current)].marked = line.has(OldLine::kMarked);
     return;
   }
   if (current == kNoLevel) common::failWithBell(kOldSyntax);
-  const int32_t lower = store.byOldNumber(line.number);
+  const int32_t lower = line.level;
   if (lower == kNoLevel) levelNotFound("OLD", line.number);
   mergeClassification(store, first, current, lower, line, lineNumber);
 }
 
 }  // namespace
 
-NewLine decodeNewLine(std::string_view line) {
+NewLine decodeNewLine(std::string_view line, const LevelStore& store) {
   NewLine out;
   if (line.empty()) return out;
   decodeHead(line, out);
+  out.level = store.byNewNumber(out.number);
   if (out.kind == LineKind::Transition) {
     long double strength = 0;
     out.strengthOk = readReal(fieldView(line, 7, 12), strength);
@@ -122,10 +123,11 @@ NewLine decodeNewLine(std::string_view line) {
   return out;
 }
 
-OldLine decodeOldLine(std::string_view line) {
+OldLine decodeOldLine(std::string_view line, const LevelStore& store) {
   OldLine out;
   if (line.empty()) return out;
   decodeHead(line, out);
+  out.level = store.byOldNumber(out.number);
   if (out.kind == LineKind::Level) {
     if (line.size() > 43 && line[43] == '*') out.flags |= OldLine::kMarked;
   } else if (out.kind == LineKind::Transition) {
@@ -150,7 +152,8 @@ OldLine decodeOldLine(std::string_view line) {
 
 void readNewTrans(LevelStore& store, common::TextReader& file) {
   int32_t current = kNoLevel;
-  forEachDecodedLine(file, "transmerge: reading the NEW TRANS file", decodeNewLine,
+  forEachDecodedLine(file, "transmerge: reading the NEW TRANS file",
+                     [&store](std::string_view text) { return decodeNewLine(text, store); },
                      [&](const NewLine& line, std::string_view, int32_t lineNumber) {
                        mergeNewLine(store, current, line, lineNumber);
                      });
@@ -162,7 +165,8 @@ void readNewTrans(LevelStore& store, common::TextReader& file) {
 void readOldTrans(LevelStore& store, common::TextReader& file) {
   FirstTransition first(store);
   int32_t current = kNoLevel;
-  forEachDecodedLine(file, "transmerge: reading the OLD TRANS file", decodeOldLine,
+  forEachDecodedLine(file, "transmerge: reading the OLD TRANS file",
+                     [&store](std::string_view text) { return decodeOldLine(text, store); },
                      [&](const OldLine& line, std::string_view, int32_t lineNumber) {
                        mergeOldLine(store, first, current, line, lineNumber);
                      });

@@ -17,6 +17,7 @@ enum class LineKind : uint8_t { Empty, Level, Transition, BadNumber };
 // One line of the NEW TRANS file, decoded.
 struct NewLine {
   int32_t number = 0;  // columns 2-6
+  int32_t level = 0;   // the level of that new number, or kNoLevel
   float strength = 0;  // columns 7-12 as stored; INF when storing faults
   LineKind kind = LineKind::Empty;
   bool strengthOk = false;
@@ -31,6 +32,7 @@ struct OldLine {
     kFieldsOk = 8,    // all three classification fields read
   };
   int32_t number = 0;  // columns 2-6
+  int32_t level = 0;   // the level of that old number, or kNoLevel
   int32_t idNumber1 = 0;
   int32_t idNumber2 = 0;
   float idValue1 = 0;  // as stored; INF when storing faults
@@ -39,9 +41,10 @@ struct OldLine {
   bool has(Flag flag) const { return (flags & flag) != 0; }
 };
 
-// Decoding of single lines, on any thread: no fault, no console.
-NewLine decodeNewLine(std::string_view line);
-OldLine decodeOldLine(std::string_view line);
+// Decoding of single lines, the level looked up in the store (whose table
+// is complete), on any thread: no fault, no console.
+NewLine decodeNewLine(std::string_view line, const LevelStore& store);
+OldLine decodeOldLine(std::string_view line, const LevelStore& store);
 
 // Attaches the NEW file's transitions to their levels; a read error of the
 // file is reported after the lines read before it.
