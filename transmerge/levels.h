@@ -57,6 +57,13 @@ class NumberIndex {
     const auto found = map_.find(number);
     return found == map_.end() ? kNoLevel : found->second;
   }
+  // Starts fetching the slot of a number that find() will be asked for.
+  void prefetch(int32_t number) const {
+    const int64_t slot = static_cast<int64_t>(number) - lowest_;
+    if (dense_ && slot >= 0 && slot < static_cast<int64_t>(slots_.size())) {
+      __builtin_prefetch(&slots_[static_cast<std::size_t>(slot)]);
+    }
+  }
 
  private:
   bool dense_ = true;
@@ -76,6 +83,8 @@ class LevelStore {
   // when there is none.
   int32_t byNewNumber(int32_t number) const { return byNew_.find(number); }
   int32_t byOldNumber(int32_t number) const { return byOld_.find(number); }
+  void prefetchByNewNumber(int32_t number) const { byNew_.prefetch(number); }
+  void prefetchByOldNumber(int32_t number) const { byOld_.prefetch(number); }
 
   const std::string& configName(const MergeLevel& level) const {
     return configNames[static_cast<std::size_t>(level.configIndex)];

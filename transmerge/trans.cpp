@@ -114,12 +114,13 @@ NewLine decodeNewLine(std::string_view line, const LevelStore& store) {
   NewLine out;
   if (line.empty()) return out;
   decodeHead(line, out);
-  out.level = store.byNewNumber(out.number);
+  store.prefetchByNewNumber(out.number);  // fetched while the rest is read
   if (out.kind == LineKind::Transition) {
     long double strength = 0;
     out.strengthOk = readReal(fieldView(line, 7, 12), strength);
     out.strength = stored(strength);
   }
+  out.level = store.byNewNumber(out.number);
   return out;
 }
 
@@ -127,7 +128,7 @@ OldLine decodeOldLine(std::string_view line, const LevelStore& store) {
   OldLine out;
   if (line.empty()) return out;
   decodeHead(line, out);
-  out.level = store.byOldNumber(out.number);
+  store.prefetchByOldNumber(out.number);  // fetched while the rest is read
   if (out.kind == LineKind::Level) {
     if (line.size() > 43 && line[43] == '*') out.flags |= OldLine::kMarked;
   } else if (out.kind == LineKind::Transition) {
@@ -147,6 +148,7 @@ OldLine decodeOldLine(std::string_view line, const LevelStore& store) {
     if (valueOk && number1Ok && number2Ok) out.flags |= OldLine::kFieldsOk;
     out.idValue1 = stored(idValue1);
   }
+  out.level = store.byOldNumber(out.number);
   return out;
 }
 
