@@ -10,6 +10,7 @@
 #include "common/ordered_pipeline.h"
 #include "common/progress.h"
 #include "common/workers.h"
+#include "transmerge/fields.h"
 
 namespace transmerge {
 namespace {
@@ -168,16 +169,6 @@ void appendLevelLine(ChunkText& out, const LevelStore& store, const MergeLevel& 
   out.ended(at);
 }
 
-// The fixed form without decimals of a strength. A whole number within the
-// 32-bit range (the usual strength) is its integer, written as integers
-// are; a negative zero keeps its sign through the fixed form.
-char* putStrength(char* at, float strength, int width) {
-  if (std::trunc(strength) == strength && std::fabs(strength) < 2.0e9f && !(strength == 0 && std::signbit(strength))) {
-    return putInteger(at, static_cast<long long>(strength), width);
-  }
-  return putFixed(at, strength, width, 0, RealClass::Extended);
-}
-
 // Columns 40-77 of a transition line and its line end.
 char* putClassification(char* at, const MergeTransition& transition) {
   at = putInteger(at, transition.idNumber1, 6);
@@ -212,7 +203,7 @@ void appendTransitionLine(ChunkText& out, const LowerLevels& lower, const LineEn
   char* at = out.lineRoom();
   *at++ = '+';
   at = lower.putNumber(at, lowerLevel);
-  at = putStrength(at, transition.strength, 6);
+  at = putWhole(at, transition.strength, 6);
   at = lower.putEnergyAndMark(at, lowerLevel);
   at = put(at, "         .000");
   out.ended(ends.put(at, transition));

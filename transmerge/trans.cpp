@@ -115,11 +115,7 @@ NewLine decodeNewLine(std::string_view line, const LevelStore& store) {
   if (line.empty()) return out;
   decodeHead(line, out);
   store.prefetchByNewNumber(out.number);  // fetched while the rest is read
-  if (out.kind == LineKind::Transition) {
-    long double strength = 0;
-    out.strengthOk = readReal(fieldView(line, 7, 12), strength);
-    out.strength = stored(strength);
-  }
+  if (out.kind == LineKind::Transition) out.strengthOk = readStoredReal(fieldView(line, 7, 12), out.strength);
   out.level = store.byNewNumber(out.number);
   return out;
 }
