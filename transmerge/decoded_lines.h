@@ -33,7 +33,8 @@ void forEachDecodedLine(common::TextReader& file, std::string_view stage, Decode
     uint64_t position = 0;  // bytes read after the block
   };
   common::WorkerPool& pool = common::sharedPool();
-  const std::size_t window = 2 * pool.threads();
+  // A block for each thread to decode, and two for the reading and the use.
+  const std::size_t window = pool.threads() + 2;
   // A block's views stay valid while the block is in the pipeline's hands.
   common::LineBlocks blocks(file, common::readBlockBytes(kBlockBytes), common::kTextCapacity,
                             static_cast<int>(window));

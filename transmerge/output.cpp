@@ -304,7 +304,8 @@ void writeTransOutput(LevelStore& store, const std::vector<int32_t>& order, bool
   common::WorkerPool& pool = common::sharedPool();
   const LineEnds ends;
   const Renderer renderer{store, lower, ends, written, namesMode};
-  common::OrderedPipeline<ChunkText> pipeline(pool, 2 * pool.threads());
+  // A chunk for each thread to render, and two for the taking and the writing.
+  common::OrderedPipeline<ChunkText> pipeline(pool, pool.threads() + 2);
   uint64_t done = 0;
   pipeline.run([&](std::size_t c, ChunkText&) { return c < chunks.size(); },
                [&](std::size_t c, ChunkText& slot) { renderer.render(chunks[c], slot); },
