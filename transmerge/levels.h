@@ -112,7 +112,6 @@ class LevelStore {
   std::vector<std::string> configNames;
   BlockList<MergeTransition> newTransitions;  // level by level
 
-
  private:
   void addTableLine(const TableLine& line, int32_t lineNumber);
   int32_t nameIndex(std::string_view name);

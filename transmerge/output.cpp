@@ -1,9 +1,9 @@
 #include "transmerge/output.h"
 
 #include <algorithm>
-#include <cmath>
-#include <memory>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <unordered_map>
 
 #include "common/numbers.h"
