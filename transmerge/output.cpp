@@ -148,7 +148,7 @@ class alignas(64) ChunkText {
   void grow() {
     const std::size_t capacity = std::max<std::size_t>(2 * capacity_, std::size_t{1} << 16);
     auto data = std::make_unique_for_overwrite<char[]>(capacity);
-    std::memcpy(data.get(), data_.get(), size_);
+    if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
     data_ = std::move(data);
     capacity_ = capacity;
   }
