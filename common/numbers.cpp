@@ -702,26 +702,9 @@ void skipBlanks(Cursor& c) {
   while (c.peek() == ' ') ++c.pos;
 }
 
-// The common field: an optional sign and at most 9 decimal digits, nothing
-// else; false for any other text.
-bool parseShortDecimal(std::string_view text, int32_t& value) {
-  const bool negative = !text.empty() && text[0] == '-';
-  const std::size_t first = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
-  if (text.size() <= first || text.size() - first > 9) return false;
-  int32_t magnitude = 0;
-  for (std::size_t i = first; i < text.size(); ++i) {
-    if (!isDecimalDigit(text[i])) return false;
-    magnitude = magnitude * 10 + (text[i] - '0');
-  }
-  value = negative ? -magnitude : magnitude;
-  return true;
-}
-
 }  // namespace
 
-IntegerParse parseInteger(std::string_view text) {
-  IntegerParse simple;
-  if (parseShortDecimal(text, simple.value)) return simple;
+IntegerParse detail::parseAnyInteger(std::string_view text) {
   Cursor c{text};
   skipBlanks(c);
   int64_t value = 0;

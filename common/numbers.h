@@ -63,7 +63,33 @@ struct RealParse {
   bool ok() const { return errorPos == 0; }
 };
 
-IntegerParse parseInteger(std::string_view text);
+// The usual integer field: an optional sign and at most 9 decimal digits,
+// nothing else. True with its value for such a text (parseInteger reads it
+// the same), false for any other text.
+inline bool parseShortDecimal(std::string_view text, int32_t& value) {
+  const bool negative = !text.empty() && text[0] == '-';
+  const std::size_t first = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+  if (text.size() <= first || text.size() - first > 9) return false;
+  int32_t magnitude = 0;
+  for (std::size_t i = first; i < text.size(); ++i) {
+    const unsigned digit = static_cast<unsigned char>(text[i]) - static_cast<unsigned>('0');
+    if (digit > 9) return false;
+    magnitude = magnitude * 10 + static_cast<int32_t>(digit);
+  }
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
+namespace detail {
+IntegerParse parseAnyInteger(std::string_view text);
+}
+
+// The usual field inline, every other text by the general rule.
+inline IntegerParse parseInteger(std::string_view text) {
+  IntegerParse simple;
+  if (parseShortDecimal(text, simple.value)) return simple;
+  return detail::parseAnyInteger(text);
+}
 RealParse parseReal(std::string_view text, RealClass cls);
 
 // Nearest 32-bit integer: half to even in the extended class, half away from

@@ -3,16 +3,21 @@
 // Pieces 0, 1, 2, ... of a job go through three steps:
 //   take(k, slot) gets piece k (reads it, or finds that there is none and
 //     returns false, which ends the job). Pieces are taken in order of k,
-//     one at a time, by whichever thread claims piece k.
+//     one at a time.
 //   make(k, slot) works on it, on any thread, beside the making of others.
 //   use(k, slot) runs on the calling thread, in order of k, after make(k);
 //     it returns false to end the job there.
 // Slot k % window holds piece k: at most `window` pieces are in hand at
-// once, and a slot is taken again only after its piece was used. The pool's
-// other threads take and make pieces ahead; the calling thread takes and
-// makes a piece itself when no other thread has claimed it yet, so the job
-// runs whole on the calling thread alone as well, in the same order of
-// steps for every piece.
+// once, and a slot is taken again only after its piece was used.
+//
+// The pool's other threads take pieces ahead and make them: a thread that
+// has taken a piece goes on taking the next ones while there is room (the
+// taking, often reading a file, then stays on one thread and is never
+// handed from thread to thread), and the others make what is taken. The
+// calling thread uses the pieces; while the next one is not made it makes
+// a taken piece itself, or takes one when nothing is taken. So the job runs
+// whole on the calling thread alone as well, piece after piece, each taken,
+// made and used in turn.
 #pragma once
 
 #include <condition_variable>
@@ -33,85 +38,96 @@ class OrderedPipeline {
 
   template <class Take, class Make, class Use>
   void run(Take take, Make make, Use use) {
-    claimed_ = taken_ = used_ = 0;
+    taken_ = makeClaimed_ = used_ = 0;
+    taking_ = false;
     ended_ = false;
     end_ = 0;
+    waitingHelpers_ = 0;
     for (std::size_t& made : made_) made = 0;
-    // Takes and makes piece k, claimed by this thread.
-    auto produce = [&](std::size_t k) {
-      Slot& slot = slots_[k % window_];
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        turn_.wait(lock, [&] { return taken_ == k || ended_; });
-        if (ended_ && k >= end_) return;
-      }
+
+    // Takes the next piece (the caller holds the lock and found that it may).
+    auto takeNext = [&](std::unique_lock<std::mutex>& lock) {
+      const std::size_t k = taken_;
+      taking_ = true;
+      lock.unlock();
       // A step whose allocation fails ends the job at its piece (and the
       // run, once the threads are done: WorkerPool::runBeside).
       bool got = false;
-      common::runHelperJob([&] { got = take(k, slot); });
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
+      common::runHelperJob([&] { got = take(k, slots_[k % window_]); });
+      lock.lock();
+      taking_ = false;
+      if (got) {
         taken_ = k + 1;
-        if (!got) endAt(k);
+        // A piece to make: for a waiting helper, or else for the caller,
+        // should it be waiting.
+        if (waitingHelpers_ > 0) {
+          work_.notify_one();
+        } else {
+          madeCv_.notify_one();
+        }
+      } else {
+        endAt(k);
       }
-      turn_.notify_all();
-      if (!got) return;
+    };
+    // Makes the next taken piece (under the lock, as takeNext).
+    auto makeNext = [&](std::unique_lock<std::mutex>& lock) {
+      const std::size_t k = makeClaimed_++;
+      lock.unlock();
       bool made = false;
       common::runHelperJob([&] {
-        make(k, slot);
+        make(k, slots_[k % window_]);
         made = true;
       });
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (made) {
-          made_[k % window_] = k + 1;
-        } else {
-          endAt(k);
-        }
+      lock.lock();
+      if (made) {
+        made_[k % window_] = k + 1;
+        if (k == used_) madeCv_.notify_one();
+      } else {
+        endAt(k);
       }
-      madeCv_.notify_one();
     };
     auto helper = [&] {
+      std::unique_lock<std::mutex> lock(mutex_);
       for (;;) {
-        std::size_t k = 0;
-        {
-          std::unique_lock<std::mutex> lock(mutex_);
-          room_.wait(lock, [&] { return ended_ || claimed_ < used_ + window_; });
-          if (ended_) return;
-          k = claimed_++;
+        if (mayTake()) {
+          takeNext(lock);
+        } else if (mayMake()) {
+          makeNext(lock);
+        } else if (ended_) {
+          return;
+        } else {
+          ++waitingHelpers_;
+          work_.wait(lock);
+          --waitingHelpers_;
         }
-        produce(k);
       }
     };
     auto useInOrder = [&] {
       for (std::size_t k = 0;; ++k) {
-        // Piece k once made: made here when no other thread has claimed it;
-        // while another makes it, a piece further on is made here.
-        for (;;) {
+        {
           std::unique_lock<std::mutex> lock(mutex_);
-          if (ended_ && k >= end_) return;
-          if (made_[k % window_] == k + 1) break;
-          if (!ended_ && claimed_ < used_ + window_) {
-            const std::size_t j = claimed_++;
-            lock.unlock();
-            produce(j);
-            continue;
+          // Piece k once made; the caller makes or takes pieces itself
+          // while it waits.
+          for (;;) {
+            if (ended_ && k >= end_) return;
+            if (made_[k % window_] == k + 1) break;
+            if (mayMake()) {
+              makeNext(lock);
+            } else if (mayTake()) {
+              takeNext(lock);
+            } else {
+              madeCv_.wait(lock);
+            }
           }
-          madeCv_.wait(lock);
         }
         const bool more = use(k, slots_[k % window_]);
-        {
-          std::lock_guard<std::mutex> lock(mutex_);
-          used_ = k + 1;
-          if (!more) endAt(k + 1);
-        }
-        if (more) {
-          room_.notify_one();
-        } else {
-          room_.notify_all();
-          turn_.notify_all();
+        std::lock_guard<std::mutex> lock(mutex_);
+        used_ = k + 1;
+        if (!more) {
+          endAt(k + 1);
           return;
         }
+        work_.notify_one();  // room for a piece
       }
     };
     auto caller = [&] {
@@ -127,13 +143,16 @@ class OrderedPipeline {
   }
 
  private:
-  // No piece from `k` on is taken or used (called with the lock held).
+  // The steps that a thread may start (called with the lock held).
+  bool mayTake() const { return !ended_ && !taking_ && taken_ < used_ + window_; }
+  bool mayMake() const { return makeClaimed_ < taken_ && !(ended_ && makeClaimed_ >= end_); }
+
+  // No piece from `k` on is taken, made or used (called with the lock held).
   void endAt(std::size_t k) {
     if (!ended_ || k < end_) end_ = k;
     ended_ = true;
-    room_.notify_all();
+    work_.notify_all();
     madeCv_.notify_all();
-    turn_.notify_all();
   }
 
   WorkerPool& pool_;
@@ -141,14 +160,15 @@ class OrderedPipeline {
   std::vector<Slot> slots_;
   std::vector<std::size_t> made_;  // per slot: 1 + the piece made in it, or 0
   std::mutex mutex_;
-  std::condition_variable turn_;  // producers waiting to take their piece
-  std::condition_variable room_;  // helpers waiting for a slot
+  std::condition_variable work_;    // helpers waiting for a piece to take or make
   std::condition_variable madeCv_;  // the caller waiting for its piece
-  std::size_t claimed_ = 0;  // pieces claimed by some thread
-  std::size_t taken_ = 0;    // pieces whose take step is done
+  std::size_t taken_ = 0;        // pieces whose take step is done
+  std::size_t makeClaimed_ = 0;  // pieces claimed for making
   std::size_t used_ = 0;
+  bool taking_ = false;  // a thread is taking piece taken_
+  unsigned waitingHelpers_ = 0;
   bool ended_ = false;
-  std::size_t end_ = 0;  // when ended: the first piece not to use
+  std::size_t end_ = 0;  // when ended: the first piece not to make or use
 };
 
 }  // namespace common

@@ -9,24 +9,6 @@ std::string cutToCapacity(std::string_view text, int capacity) {
   return std::string(text.substr(0, std::min<std::size_t>(text.size(), static_cast<std::size_t>(capacity))));
 }
 
-std::string_view columnsView(std::string_view text, int start, int count) {
-  if (start < 1) start = 1;
-  if (count < 0) count = 0;
-  const std::size_t from = static_cast<std::size_t>(start - 1);
-  if (from >= text.size()) return {};
-  return text.substr(from, static_cast<std::size_t>(count));
-}
-
-std::string_view columnRangeView(std::string_view text, int first, int last) {
-  return columnsView(text, first, last - first + 1);
-}
-
-std::string_view trimLeadingBlanksView(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  return text.substr(i);
-}
-
 std::string columns(std::string_view text, int start, int count) { return std::string(columnsView(text, start, count)); }
 
 std::string columnRange(std::string_view text, int first, int last) {

@@ -20,10 +20,23 @@ std::string columns(std::string_view text, int start, int count);
 // Columns first .. last (inclusive), cut by the same rule.
 std::string columnRange(std::string_view text, int first, int last);
 
-// The same cuts as views into `text`, without a copy.
-std::string_view columnsView(std::string_view text, int start, int count);
-std::string_view columnRangeView(std::string_view text, int first, int last);
-std::string_view trimLeadingBlanksView(std::string_view text);
+// The same cuts as views into `text`, without a copy (inline: fixed-column
+// readers cut every line into fields).
+inline std::string_view columnsView(std::string_view text, int start, int count) {
+  if (start < 1) start = 1;
+  if (count < 0) count = 0;
+  const std::size_t from = static_cast<std::size_t>(start - 1);
+  if (from >= text.size()) return {};
+  return text.substr(from, static_cast<std::size_t>(count));
+}
+inline std::string_view columnRangeView(std::string_view text, int first, int last) {
+  return columnsView(text, first, last - first + 1);
+}
+inline std::string_view trimLeadingBlanksView(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  return text.substr(i);
+}
 
 // Column `column` of `text`, or a blank when the line is shorter.
 char columnChar(std::string_view text, int column);

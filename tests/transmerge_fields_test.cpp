@@ -92,6 +92,55 @@ TEST(TransmergeFields, RealsThatDoNotReadAndTheirSpecialForms) {
   }
 }
 
+// A 32-bit field read from a text: what storing the real's reading gives,
+// bit for bit, and whether the text reads.
+void expectStoredAsRealReading(const std::string& text) {
+  long double real = 0;
+  const bool realOk = transmerge::readReal(text, real);
+  const float expected = static_cast<float>(real);
+  float stored = 7;
+  ASSERT_EQ(transmerge::readStoredReal(text, stored), realOk) << "«" << text << "»";
+  ASSERT_EQ(std::memcmp(&stored, &expected, sizeof stored), 0) << "«" << text << "» " << stored << " against " << expected;
+}
+
+TEST(TransmergeFields, StoredRealsReadPlainIntegersExactly) {
+  for (const char* text : {"0", "-0", "+0", "-000", "007", "+7", "-7", "123", "999999999", "-999999999",
+                           "16777217", "-16777219", "1000000000", "2147483648", "12.", "12.0", "-0.0", ".5", "",
+                           "-", "+", "12 ", " 12", "1e3", "$1F", "1,5", "--1", "99999999999999999999"}) {
+    expectStoredAsRealReading(text);
+  }
+  std::mt19937_64 random(15);
+  for (int i = 0; i < 200000; ++i) {
+    const int sign = static_cast<int>(random() % 4);
+    std::string text = sign == 1 ? "-" : sign == 2 ? "+" : "";
+    text += digits(random, 1 + static_cast<int>(random() % 11));
+    expectStoredAsRealReading(text);
+    expectStoredAsRealReading(randomNumberText(random));
+  }
+}
+
+TEST(TransmergeFields, WholeFormIsTheFixedFormWithoutDecimals) {
+  std::vector<float> values = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, -0.5f, 2.5f, 999999.0f, 1999999872.0f, 2.0e9f,
+                               -2.1e9f, 3e10f, 16777217.0f, FLT_MAX, -FLT_MAX, FLT_TRUE_MIN, INFINITY, -INFINITY, NAN};
+  std::mt19937_64 random(16);
+  for (int i = 0; i < 200000; ++i) {
+    values.push_back(static_cast<float>(static_cast<int64_t>(random() % 4000000000ull) - 2000000000LL));
+    const uint32_t bits = static_cast<uint32_t>(random());
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    values.push_back(value);
+  }
+  for (const float value : values) {
+    for (const int width : {0, 6, 13}) {
+      char expected[common::fieldRoom(64)];
+      char* expectedEnd = common::putFixed(expected, value, width, 0, RealClass::Extended);
+      char written[common::fieldRoom(64)];
+      char* end = transmerge::putWhole(written, value, width);
+      ASSERT_EQ(std::string(written, end), std::string(expected, expectedEnd)) << describe(value) << " width " << width;
+    }
+  }
+}
+
 TEST(TransmergeFields, IntegersRead) {
   const struct {
     const char* text;

@@ -116,6 +116,43 @@ TEST(TransmergeMerge, NamesModeCarriesClassificationsAndMarks) {
   EXPECT_EQ(result.files.at("old.dat"), kOld);
 }
 
+TEST(TransmergeMerge, ALevelListedInTwoPiecesKeepsItsTransitionsInFileOrder) {
+  // Level 5 comes back after levels 2 and 3. Its list is 3, 1, 4, 2 in the
+  // order of creation: lower levels 3 and 4 have equal energies, so 3, from
+  // the first piece, stays in front of 4.
+  const std::string newTrans = lines({
+      "$    1",
+      "$    5",
+      "+    3    70",
+      "+    1    12",
+      "$    2",
+      "+    1    25",
+      "$    3",
+      "+    1    90",
+      "+    2    40",
+      "$    5",
+      "+    4    55",
+      "+    2    33",
+      "$    4",
+      "+    1    10",
+  });
+  harness::Files files = mainFiles();
+  files["new.dat"] = newTrans;
+  const auto result = harness::run({"transmerge", {"new.dat", "old.dat", "out.dat", "table", "1"}, "", files});
+  EXPECT_EQ(result.output, kStages);
+  std::string expected = kMerged;
+  const std::size_t level5 = expected.find("$    5");
+  expected.replace(level5, std::string::npos,
+                   lines({
+                       "$    5    J=10.5  3d24p z4D      31000.000 * ",
+                       "+    3    70   20000.500 *         .000     0       0.000       .000     0   ",
+                       "+    4    55   20000.500           .000     8       4.750       .000     6   ",
+                       "+    2    33    1500.250           .000     0       0.000       .000     0   ",
+                       "+    1    12       0.000 *         .000     0       0.000       .000     0   ",
+                   }));
+  EXPECT_EQ(result.files.at("out.dat"), expected);
+}
+
 TEST(TransmergeMerge, FifthArgumentTwoAlsoSelectsNames) {
   const auto result = harness::run({"transmerge", {"new.dat", "old.dat", "out.dat", "table", "2"}, "", mainFiles()});
   EXPECT_EQ(result.output, kStages);

@@ -2,6 +2,7 @@
 // shared rules.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string_view>
 
@@ -33,6 +34,34 @@ inline bool readReal(std::string_view text, long double& value) {
   const common::RealParse parsed = common::parseReal(text, common::RealClass::Extended);
   value = parsed.value;
   return parsed.ok();
+}
+
+// The value of a real field as a 32-bit field stores it (INF where storing
+// faults, 0 when the text does not read); false when it does not read as a
+// real. A plain integer of at most 9 digits (the usual strength) is read
+// the integer way: its value is exact, and so is what a real's reading
+// gives, a sign kept on a zero.
+inline bool readStoredReal(std::string_view text, float& stored) {
+  int32_t whole = 0;
+  if (common::parseShortDecimal(text, whole)) {
+    stored = whole == 0 && text[0] == '-' ? -0.0f : static_cast<float>(whole);
+    return true;
+  }
+  long double value = 0;
+  const bool ok = readReal(text, value);
+  stored = static_cast<float>(value);
+  return ok;
+}
+
+// The fixed form without decimals of a 32-bit field, at `at` (as
+// common::putFixed). A whole number within the 32-bit range (the usual
+// strength) is its integer, written the integer way; a zero with a sign
+// keeps it through the fixed form.
+inline char* putWhole(char* at, float value, int width) {
+  if (std::trunc(value) == value && std::fabs(value) < 2.0e9f && !(value == 0 && std::signbit(value))) {
+    return common::putInteger(at, static_cast<long long>(value), width);
+  }
+  return common::putFixed(at, value, width, 0, common::RealClass::Extended);
 }
 
 }  // namespace transmerge

@@ -7,8 +7,8 @@
 #include "common/faults.h"
 #include "common/ioerror.h"
 #include "common/numbers.h"
-#include "common/progress.h"
 #include "common/sort.h"
+#include "transmerge/decoded_lines.h"
 #include "transmerge/fields.h"
 
 namespace transmerge {
@@ -78,26 +78,30 @@ int32_t LevelStore::nameIndex(std::string_view name) {
   return index;
 }
 
-void LevelStore::addTableLine(std::string_view line, bool namesMode, long lineNumber) {
+// A table line as decoded on any thread; its name is looked up and its
+// values are checked and stored in table order.
+struct TableLine {
+  std::string_view name;  // into the line's text; empty when there is none
+  bool numbersOk = false;
+  int32_t newNumber = 0;
+  int32_t oldNumber = 0;
+  long double j = 0;
+  long double energy = 0;
+  char term[5] = {' ', ' ', ' ', ' ', ' '};
+};
+
+namespace {
+
+TableLine decodeTableLine(std::string_view line, bool namesMode) {
   const int nameWidth = namesMode ? 5 : 3;
-
+  TableLine out;
   // The configuration name, from the old side when the new side is blank.
-  std::string_view name = columnView(line, 23, 22 + nameWidth);
-  if (blank(name)) name = columnView(line, 63, 62 + nameWidth);
-  if (name.empty()) {
-    common::failWithBell("Error: empty configuration name is found in levels file.");
-  }
-
-  MergeLevel level;
-  level.configIndex = nameIndex(name);
-  if (!readLevelNumber(line, 1, 5, level.newNumber)) syntaxError();
-  if (!readLevelNumber(line, 41, 45, level.oldNumber)) syntaxError();
+  out.name = columnView(line, 23, 22 + nameWidth);
+  if (blank(out.name)) out.name = columnView(line, 63, 62 + nameWidth);
 
   // J as the CONF-J-E file writes it, in columns 18-21.
-  long double j;
-  if (!readReal(columnView(line, 18, 21), j)) syntaxError();
-  long double energy;
-  if (!readReal(fieldView(line, 6, 17), energy)) syntaxError();
+  out.numbersOk = readLevelNumber(line, 1, 5, out.newNumber) && readLevelNumber(line, 41, 45, out.oldNumber) &&
+                  readReal(columnView(line, 18, 21), out.j) && readReal(fieldView(line, 6, 17), out.energy);
 
   // A line ending inside the term leaves blanks.
   const std::string_view termHead = namesMode ? columnView(line, 29, 33) : columnView(line, 27, 28);
@@ -105,35 +109,84 @@ void LevelStore::addTableLine(std::string_view line, bool namesMode, long lineNu
   std::size_t at = 0;
   for (const std::string_view piece : {termHead, termTail}) {
     for (const char c : piece) {
-      if (at < sizeof level.term) level.term[at++] = c;
+      if (at < sizeof out.term) out.term[at++] = c;
     }
   }
+  return out;
+}
 
-  const long double twoJPlusOne = j * 2.0L + 1.0L;
-  if (faultsAhead(energy, twoJPlusOne)) {
+}  // namespace
+
+void LevelStore::addTableLine(const TableLine& line, int32_t lineNumber) {
+  if (line.name.empty()) {
+    common::failWithBell("Error: empty configuration name is found in levels file.");
+  }
+  MergeLevel level;
+  level.configIndex = nameIndex(line.name);
+  if (!line.numbersOk) syntaxError();
+  level.newNumber = line.newNumber;
+  level.oldNumber = line.oldNumber;
+  std::copy(std::begin(line.term), std::end(line.term), level.term);
+
+  const long double twoJPlusOne = line.j * 2.0L + 1.0L;
+  if (faultsAhead(line.energy, twoJPlusOne)) {
     common::setFaultLocation("transmerge, combined levels table line " + std::to_string(lineNumber));
   }
-  level.energy = common::toFloat(energy);
+  level.energy = common::toFloat(line.energy);
   level.twoJPlusOne = roundedTwoJPlusOne(twoJPlusOne);
   levels.push_back(std::move(level));
 }
 
 void LevelStore::readTable(common::TextReader& table, bool namesMode) {
   common::setOutOfMemoryMessage(kLevelMemory);
-  common::progressBegin("transmerge: reading the levels table", table.size());
-  long lineNumber = 0;
-  std::string line;
-  bool failed = false;
-  while (!failed && !table.atEnd()) {
-    table.readLine(line);
-    failed = common::takeIoError() != 0;
-    if (!failed) addTableLine(line, namesMode, ++lineNumber);
-    if ((lineNumber & 4095) == 0) common::progressUpdate(table.position());
-  }
-  common::progressEnd();
-  if (failed || common::takeIoError() != 0) common::failWithBell("Error reading combined levels file.");
+  forEachDecodedLine(
+      table, "transmerge: reading the levels table",
+      [namesMode](std::string_view line) { return decodeTableLine(line, namesMode); },
+      [this](const TableLine& line, std::string_view, int32_t lineNumber) { addTableLine(line, lineNumber); });
+  if (table.readFailed()) common::failWithBell("Error reading combined levels file.");
   common::setOutOfMemoryMessage(kNameMemory);
   buildLookups();
+}
+
+void LevelStore::addNewTransition(int32_t upper, const MergeTransition& transition) {
+  MergeLevel& level = levels[static_cast<std::size_t>(upper)];
+  if (!regrouping_ && level.newCount != 0 && level.firstNew + level.newCount != newTransitions.size()) {
+    startRegrouping();
+  }
+  if (regrouping_) {
+    uppers_.push_back(upper);
+  } else if (level.newCount == 0) {
+    level.firstNew = newTransitions.size();
+  }
+  ++level.newCount;
+  newTransitions.push_back(transition);
+}
+
+void LevelStore::startRegrouping() {
+  regrouping_ = true;
+  uppers_.resize(newTransitions.size());
+  for (std::size_t i = 0; i < levels.size(); ++i) {
+    for (std::size_t t = 0; t < levels[i].newCount; ++t) uppers_[levels[i].firstNew + t] = static_cast<int32_t>(i);
+  }
+}
+
+void LevelStore::finishNewTransitions() {
+  if (!regrouping_) return;
+  // A stable regrouping: each level's transitions keep their file order.
+  std::vector<std::size_t> next(levels.size());
+  std::size_t total = 0;
+  for (std::size_t i = 0; i < levels.size(); ++i) {
+    levels[i].firstNew = next[i] = total;
+    total += levels[i].newCount;
+  }
+  BlockList<MergeTransition> grouped;
+  grouped.resize(total);
+  for (std::size_t t = 0; t < newTransitions.size(); ++t) {
+    grouped[next[static_cast<std::size_t>(uppers_[t])]++] = newTransitions[t];
+  }
+  newTransitions.swap(grouped);
+  std::vector<int32_t>().swap(uppers_);
+  regrouping_ = false;
 }
 
 void LevelStore::buildLookups() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/textfile.h"
+#include "transmerge/blocklist.h"
 
 namespace transmerge {
 
@@ -32,8 +33,8 @@ struct MergeLevel {
   bool marked = false;
   int32_t twoJPlusOne = 0;
   // The transitions listed under this level, in order of creation: first
-  // those of the NEW file (a run of LevelStore::newTransitions), then those
-  // added from the OLD file.
+  // those of the NEW file (a run of LevelStore::newTransitions once they are
+  // all in), then those added from the OLD file.
   std::size_t firstNew = 0;
   std::size_t newCount = 0;
   std::vector<MergeTransition> added;
@@ -56,6 +57,13 @@ class NumberIndex {
     const auto found = map_.find(number);
     return found == map_.end() ? kNoLevel : found->second;
   }
+  // Starts fetching the slot of a number that find() will be asked for.
+  void prefetch(int32_t number) const {
+    const int64_t slot = static_cast<int64_t>(number) - lowest_;
+    if (dense_ && slot >= 0 && slot < static_cast<int64_t>(slots_.size())) {
+      __builtin_prefetch(&slots_[static_cast<std::size_t>(slot)]);
+    }
+  }
 
  private:
   bool dense_ = true;
@@ -63,6 +71,8 @@ class NumberIndex {
   std::vector<int32_t> slots_;
   std::unordered_map<int32_t, int32_t> map_;
 };
+
+struct TableLine;  // a decoded line of the table
 
 class LevelStore {
  public:
@@ -73,6 +83,8 @@ class LevelStore {
   // when there is none.
   int32_t byNewNumber(int32_t number) const { return byNew_.find(number); }
   int32_t byOldNumber(int32_t number) const { return byOld_.find(number); }
+  void prefetchByNewNumber(int32_t number) const { byNew_.prefetch(number); }
+  void prefetchByOldNumber(int32_t number) const { byOld_.prefetch(number); }
 
   const std::string& configName(const MergeLevel& level) const {
     return configNames[static_cast<std::size_t>(level.configIndex)];
@@ -81,6 +93,12 @@ class LevelStore {
   // Indices of the levels ordered by new number, as the merge-exchange sort
   // orders them (levels without a new number aside, which are not written).
   std::vector<int32_t> orderByNewNumber() const;
+
+  // Appends a transition of the NEW file to the list of the level `upper`.
+  void addNewTransition(int32_t upper, const MergeTransition& transition);
+  // Makes each level's NEW transitions one run of newTransitions, once the
+  // last of them is in.
+  void finishNewTransitions();
 
   // The transition at `position` of a level's list (order of creation).
   MergeTransition& transition(MergeLevel& level, std::size_t position) {
@@ -92,16 +110,24 @@ class LevelStore {
 
   std::vector<MergeLevel> levels;  // table order
   std::vector<std::string> configNames;
-  std::vector<MergeTransition> newTransitions;  // level by level
+  BlockList<MergeTransition> newTransitions;  // level by level
 
  private:
-  void addTableLine(std::string_view line, bool namesMode, long lineNumber);
+  void addTableLine(const TableLine& line, int32_t lineNumber);
   int32_t nameIndex(std::string_view name);
   void buildLookups();
+  void startRegrouping();
 
   std::unordered_map<uint64_t, int32_t> nameIndex_;  // names packed with their length
   NumberIndex byNew_;
   NumberIndex byOld_;
+  // While the NEW file is read, transitions are kept in file order, and so
+  // stay level by level as long as each level's lines come in one piece.
+  // Once a level's lines resume after another level's, the upper level of
+  // every transition is kept here, and the transitions are regrouped at the
+  // end.
+  std::vector<int32_t> uppers_;
+  bool regrouping_ = false;
 };
 
 }  // namespace transmerge

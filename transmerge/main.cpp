@@ -28,17 +28,11 @@ int main(int argc, char** argv) {
   common::consoleWriteLine("done.");
 
   common::consoleWriteLine("Reading NEW TRANS file...");
-  {
-    NewTransFile file = loadNewTrans(inputs.newTrans);
-    mergeNewTrans(store, file);
-  }
+  readNewTrans(store, inputs.newTrans);
   common::consoleWriteLine("done.");
 
   common::consoleWriteLine("Reading OLD TRANS file...");
-  {
-    OldTransFile file = loadOldTrans(inputs.oldTrans);
-    mergeOldTrans(store, file);
-  }
+  readOldTrans(store, inputs.oldTrans);
   common::consoleWriteLine("done.");
 
   if (store.levels.empty()) common::failWithBell("No levels found.");

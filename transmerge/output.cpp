@@ -2,73 +2,95 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <unordered_map>
 
-#include "common/ordered_pipeline.h"
-
-#include "common/progress.h"
 #include "common/numbers.h"
+#include "common/ordered_pipeline.h"
+#include "common/progress.h"
+#include "common/workers.h"
+#include "transmerge/fields.h"
 
 namespace transmerge {
 namespace {
 
-// What a transition line needs of its lower level, in one small record:
-// the sort key, the new number, and the rendered columns 2-6 (number) and
-// 13-26 (energy and mark). Texts too long for the record live aside.
+// What a transition line needs of its lower level: the sort key (the
+// energies of all levels kept close together, as the sort looks them up
+// at random), whether it is written, and its rendered columns 2-6 (number)
+// and 13-26 (energy and mark), kept in place when they have those widths
+// and aside when not. Made on the shared threads.
 class LowerLevels {
  public:
-  explicit LowerLevels(const std::vector<MergeLevel>& levels) {
-    records_.resize(levels.size());
-    std::string text;
-    for (std::size_t i = 0; i < levels.size(); ++i) {
-      const MergeLevel& level = levels[i];
-      Record& record = records_[i];
-      record.energy = level.energy;
-      record.newNumber = level.newNumber;
-      if (level.newNumber == 0) continue;
-      text.clear();
-      common::appendInteger(text, level.newNumber, 5);
-      const std::size_t numberLength = text.size();
-      common::appendFixed(text, level.energy, 12, 3, common::RealClass::Extended);
-      text += level.marked ? " *" : "  ";
-      if (text.size() <= sizeof record.text) {
-        text.copy(record.text, text.size());
-        record.numberLength = static_cast<uint8_t>(numberLength);
-        record.length = static_cast<uint8_t>(text.size());
-      } else {
-        record.length = kAside;
-        aside_.emplace(i, Aside{text, numberLength});
-      }
+  explicit LowerLevels(const std::vector<MergeLevel>& levels) : energies_(levels.size()), columns_(levels.size()) {
+    constexpr std::size_t kPart = 4096;
+    const std::size_t parts = (levels.size() + kPart - 1) / kPart;
+    std::vector<std::vector<std::pair<std::size_t, Aside>>> aside(parts);
+    common::sharedPool().run(parts, [&](std::size_t part) {
+      const std::size_t end = std::min(levels.size(), (part + 1) * kPart);
+      for (std::size_t i = part * kPart; i < end; ++i) make(levels[i], i, aside[part]);
+    });
+    for (auto& list : aside) {
+      for (auto& [level, text] : list) aside_.emplace(level, std::move(text));
     }
   }
-  float energy(std::size_t level) const { return records_[level].energy; }
-  bool written(std::size_t level) const { return records_[level].newNumber != 0; }
-  std::string_view number(std::size_t level) const { return texts(level).substr(0, numberLength(level)); }
-  std::string_view energyAndMark(std::size_t level) const { return texts(level).substr(numberLength(level)); }
+  float energy(std::size_t level) const { return energies_[level]; }
+  // Starts fetching a level's columns, which the lines ask for at random.
+  void prefetch(std::size_t level) const { __builtin_prefetch(&columns_[level]); }
+  bool written(std::size_t level) const { return columns_[level].kind != Kind::NotWritten; }
+  char* putNumber(char* at, std::size_t level) const {
+    const Columns& columns = columns_[level];
+    if (columns.kind == Kind::InPlace) return put(at, columns.number);
+    const Aside& aside = aside_.at(level);
+    return put(at, std::string_view(aside.text).substr(0, aside.numberLength));
+  }
+  char* putEnergyAndMark(char* at, std::size_t level) const {
+    const Columns& columns = columns_[level];
+    if (columns.kind == Kind::InPlace) return put(at, columns.energyAndMark);
+    const Aside& aside = aside_.at(level);
+    return put(at, std::string_view(aside.text).substr(aside.numberLength));
+  }
 
  private:
-  static constexpr uint8_t kAside = 255;
-  struct Record {
-    float energy = 0;
-    int32_t newNumber = 0;
-    uint8_t numberLength = 0;
-    uint8_t length = 0;
-    char text[22] = {};
+  enum class Kind : uint8_t { NotWritten, InPlace, Aside };
+  struct Columns {
+    char number[5];
+    char energyAndMark[14];
+    Kind kind = Kind::NotWritten;
   };
   struct Aside {
     std::string text;
     std::size_t numberLength;
   };
-  std::string_view texts(std::size_t level) const {
-    const Record& record = records_[level];
-    if (record.length != kAside) return std::string_view(record.text, record.length);
-    return aside_.at(level).text;
+  template <std::size_t N>
+  static char* put(char* at, const char (&text)[N]) {
+    std::memcpy(at, text, N);
+    return at + N;
   }
-  std::size_t numberLength(std::size_t level) const {
-    const Record& record = records_[level];
-    return record.length != kAside ? record.numberLength : aside_.at(level).numberLength;
+  static char* put(char* at, std::string_view text) {
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
   }
-  std::vector<Record> records_;
+  void make(const MergeLevel& level, std::size_t index, std::vector<std::pair<std::size_t, Aside>>& aside) {
+    energies_[index] = level.energy;
+    if (level.newNumber == 0) return;
+    std::string text;
+    common::appendInteger(text, level.newNumber, 5);
+    const std::size_t numberLength = text.size();
+    common::appendFixed(text, level.energy, 12, 3, common::RealClass::Extended);
+    text += level.marked ? " *" : "  ";
+    Columns& columns = columns_[index];
+    if (numberLength == sizeof columns.number && text.size() == numberLength + sizeof columns.energyAndMark) {
+      text.copy(columns.number, sizeof columns.number);
+      text.copy(columns.energyAndMark, sizeof columns.energyAndMark, numberLength);
+      columns.kind = Kind::InPlace;
+    } else {
+      columns.kind = Kind::Aside;
+      aside.emplace_back(index, Aside{text, numberLength});
+    }
+  }
+  std::vector<float> energies_;
+  std::vector<Columns> columns_;
   std::unordered_map<std::size_t, Aside> aside_;
 };
 
@@ -108,9 +130,35 @@ using common::putFixed;
 using common::putInteger;
 using common::RealClass;
 
-void appendLevelLine(std::string& out, const LevelStore& store, const MergeLevel& level, bool namesMode) {
-  char line[512];
-  char* at = line;
+// The text of a chunk of the file, written line by line in place. On cache
+// lines of its own: different threads write the texts of neighbouring chunks.
+class alignas(64) ChunkText {
+ public:
+  // Room for one line at the end of the text; ended() takes what was written.
+  char* lineRoom() {
+    if (capacity_ - size_ < kLineRoom) grow();
+    return data_.get() + size_;
+  }
+  void ended(const char* at) { size_ = static_cast<std::size_t>(at - data_.get()); }
+  void clear() { size_ = 0; }
+  std::string_view text() const { return std::string_view(data_.get(), size_); }
+
+ private:
+  static constexpr std::size_t kLineRoom = 1024;  // more than any line and the scratch of its last field
+  void grow() {
+    const std::size_t capacity = std::max<std::size_t>(2 * capacity_, std::size_t{1} << 16);
+    auto data = std::make_unique_for_overwrite<char[]>(capacity);
+    if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
+    data_ = std::move(data);
+    capacity_ = capacity;
+  }
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+void appendLevelLine(ChunkText& out, const LevelStore& store, const MergeLevel& level, bool namesMode) {
+  char* at = out.lineRoom();
   *at++ = '$';
   at = putInteger(at, level.newNumber, 5);
   at = put(at, "    J=");
@@ -118,24 +166,47 @@ void appendLevelLine(std::string& out, const LevelStore& store, const MergeLevel
   at = common::putText(at, designation(store, level, namesMode), 13);
   at = putFixed(at, level.energy, 13, 3, RealClass::Extended);
   at = put(at, level.marked ? " * \r\n" : "   \r\n");
-  out.append(line, static_cast<std::size_t>(at - line));
+  out.ended(at);
 }
 
-void appendTransitionLine(std::string& out, const LowerLevels& lower, std::size_t lowerLevel,
-                          const MergeTransition& transition) {
-  char line[1024];
-  char* at = line;
-  *at++ = '+';
-  at = put(at, lower.number(lowerLevel));
-  at = putFixed(at, transition.strength, 6, 0, RealClass::Extended);
-  at = put(at, lower.energyAndMark(lowerLevel));
-  at = put(at, "         .000");
+// Columns 40-77 of a transition line and its line end.
+char* putClassification(char* at, const MergeTransition& transition) {
   at = putInteger(at, transition.idNumber1, 6);
   at = putFixed(at, transition.idValue1, 12, 3, RealClass::Extended);
   at = put(at, "       .000");
   at = putInteger(at, transition.idNumber2, 6);
-  at = put(at, "   \r\n");
-  out.append(line, static_cast<std::size_t>(at - line));
+  return put(at, "   \r\n");
+}
+
+// The end of a transition line, from column 40 on: rendered once for the
+// usual transition without classification (all three fields zero).
+class LineEnds {
+ public:
+  LineEnds() { unclassifiedLength_ = static_cast<std::size_t>(putClassification(unclassified_, MergeTransition{}) - unclassified_); }
+  char* put(char* at, const MergeTransition& transition) const {
+    if (!unclassified(transition)) return putClassification(at, transition);
+    std::memcpy(at, unclassified_, sizeof unclassified_);  // a whole line's room is there
+    return at + unclassifiedLength_;
+  }
+
+ private:
+  static bool unclassified(const MergeTransition& transition) {
+    return transition.idNumber1 == 0 && transition.idNumber2 == 0 && transition.idValue1 == 0 &&
+           !std::signbit(transition.idValue1);
+  }
+  char unclassified_[common::fieldRoom(12) + 64];
+  std::size_t unclassifiedLength_ = 0;
+};
+
+void appendTransitionLine(ChunkText& out, const LowerLevels& lower, const LineEnds& ends, std::size_t lowerLevel,
+                          const MergeTransition& transition) {
+  char* at = out.lineRoom();
+  *at++ = '+';
+  at = lower.putNumber(at, lowerLevel);
+  at = putWhole(at, transition.strength, 6);
+  at = lower.putEnergyAndMark(at, lowerLevel);
+  at = put(at, "         .000");
+  out.ended(ends.put(at, transition));
 }
 
 }  // namespace
@@ -172,25 +243,27 @@ struct Chunk {
 struct Renderer {
   const LevelStore& store;
   const LowerLevels& lower;
+  const LineEnds& ends;
   const std::vector<int32_t>& written;  // indices of the levels with a new number, in order
   bool namesMode;
 
-  void renderLevel(std::string& out, const MergeLevel& level, std::vector<Ordered>& ordered) const {
+  void renderLevel(ChunkText& out, const MergeLevel& level, std::vector<Ordered>& ordered) const {
     appendLevelLine(out, store, level, namesMode);
     ordered.clear();
     for (std::size_t t = 0; t < level.transitionCount(); ++t) {
       const MergeTransition& transition = store.transition(level, t);
+      lower.prefetch(static_cast<std::size_t>(transition.lowerLevel));
       ordered.push_back({lower.energy(static_cast<std::size_t>(transition.lowerLevel)), static_cast<uint32_t>(t),
                          &transition});
     }
     sortByLowerEnergy(ordered);
     for (const Ordered& item : ordered) {
       const auto lowerLevel = static_cast<std::size_t>(item.transition->lowerLevel);
-      if (lower.written(lowerLevel)) appendTransitionLine(out, lower, lowerLevel, *item.transition);
+      if (lower.written(lowerLevel)) appendTransitionLine(out, lower, ends, lowerLevel, *item.transition);
     }
   }
 
-  void render(const Chunk& chunk, std::string& text) const {
+  void render(const Chunk& chunk, ChunkText& text) const {
     std::vector<Ordered> ordered;
     text.clear();
     for (std::size_t i = chunk.first; i < chunk.last; ++i) {
@@ -214,12 +287,6 @@ std::vector<Chunk> splitIntoChunks(const LevelStore& store, const std::vector<in
   return chunks;
 }
 
-// A chunk's text, on cache lines of its own: different threads append to
-// the texts of neighbouring chunks.
-struct alignas(64) ChunkText {
-  std::string text;
-};
-
 }  // namespace
 
 void writeTransOutput(LevelStore& store, const std::vector<int32_t>& order, bool namesMode,
@@ -235,13 +302,15 @@ void writeTransOutput(LevelStore& store, const std::vector<int32_t>& order, bool
   common::progressBegin("transmerge: writing the TRANS output file", total);
 
   common::WorkerPool& pool = common::sharedPool();
-  const Renderer renderer{store, lower, written, namesMode};
-  common::OrderedPipeline<ChunkText> pipeline(pool, 2 * pool.threads());
+  const LineEnds ends;
+  const Renderer renderer{store, lower, ends, written, namesMode};
+  // A chunk for each thread to render, and two for the taking and the writing.
+  common::OrderedPipeline<ChunkText> pipeline(pool, pool.threads() + 2);
   uint64_t done = 0;
   pipeline.run([&](std::size_t c, ChunkText&) { return c < chunks.size(); },
-               [&](std::size_t c, ChunkText& slot) { renderer.render(chunks[c], slot.text); },
+               [&](std::size_t c, ChunkText& slot) { renderer.render(chunks[c], slot); },
                [&](std::size_t c, ChunkText& slot) {
-                 out.write(slot.text);
+                 out.write(slot.text());
                  done += chunks[c].lines;
                  common::progressUpdate(done);
                  return true;
