@@ -459,6 +459,15 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// The number of decimal digits of `value` (0 for 0).
+int decimalDigits(uint64_t value) {
+  if (value == 0) return 0;
+  // floor(log10) from the bit length, corrected by one comparison.
+  const int bits = 64 - __builtin_clzll(value);
+  const int guess = (bits * 1233) >> 12;
+  return guess + (value >= kPowersOfTen[static_cast<std::size_t>(guess)] ? 1 : 0);
+}
+
 // Writes the decimal digits of `value` so that they end at `end`; returns
 // the first of them.
 char* digitsBefore(char* end, uint64_t value) {
@@ -531,19 +540,34 @@ bool exactlyScaled(long double magnitude, int decimals, uint64_t& scaled) {
   return true;
 }
 
-// scaled / 10^decimals in fixed form, padded to `width`.
-char* putScaled(char* at, bool negative, uint64_t scaled, int width, int decimals) {
-  char text[64];
-  char* end = text + sizeof text;
-  char* first = end;
-  for (int i = 0; i < decimals; ++i) {
-    *--first = static_cast<char>('0' + scaled % 10);
-    scaled /= 10;
+// The decimal digits of `value`, exactly `count` of them (leading zeros
+// included), ending at `end`.
+void fixedDigitsBefore(char* end, uint64_t value, int count) {
+  for (; count >= 2; count -= 2) {
+    const std::size_t pair = static_cast<std::size_t>(value % 100) * 2;
+    value /= 100;
+    *--end = kDigitPairs[pair + 1];
+    *--end = kDigitPairs[pair];
   }
-  if (decimals > 0) *--first = '.';
-  first = digitsBefore(first, scaled);
-  if (negative) *--first = '-';
-  return putPadded(at, first, static_cast<std::size_t>(end - first), width);
+  if (count == 1) *--end = static_cast<char>('0' + value % 10);
+}
+
+// scaled / 10^decimals in fixed form, padded to `width`, written in place.
+char* putScaled(char* at, bool negative, uint64_t scaled, int width, int decimals) {
+  const uint64_t whole = decimals == 0 ? scaled : divideByPowerOfTen(scaled, decimals);
+  const int wholeDigits = std::max(decimalDigits(whole), 1);
+  const int length = (negative ? 1 : 0) + wholeDigits + (decimals > 0 ? decimals + 1 : 0);
+  if (width > length) {
+    std::memset(at, ' ', static_cast<std::size_t>(width - length));
+    at += width - length;
+  }
+  if (negative) *at++ = '-';
+  digitsBefore(at + wholeDigits, whole);
+  at += wholeDigits;
+  if (decimals == 0) return at;
+  *at++ = '.';
+  fixedDigitsBefore(at + decimals, scaled - whole * kPowersOfTen[static_cast<std::size_t>(decimals)], decimals);
+  return at + decimals;
 }
 
 // |value| x 10^decimals rounded as the extended fixed form rounds it, read
@@ -566,8 +590,7 @@ bool directlyScaled(long double magnitude, int decimals, uint64_t& scaled) {
   if (q >= kTen18 / 10) return false;
   const Uint128 fraction = x - (q << k);
   const Uint128 half = static_cast<Uint128>(1) << (k - 1);
-  int kept = 0;
-  while (kept < 17 && q >= kPowersOfTen[static_cast<std::size_t>(kept)]) ++kept;
+  const int kept = std::min(decimalDigits(static_cast<uint64_t>(q)), 17);
   // The margin 2^k / 10^(18 - kept), taken larger as 2^k / 8^(18 - kept)
   // (and at least one unit of the fraction).
   const int marginBits = k - 3 * (18 - kept);
@@ -578,10 +601,45 @@ bool directlyScaled(long double magnitude, int decimals, uint64_t& scaled) {
   return true;
 }
 
+// directlyScaled in 64 bits, for the values whose mantissa without its
+// trailing zeros, times 10^decimals, fits into 64 bits: the 32-bit fields,
+// their products by 1000 and the differences of those. Counted in the units
+// of the shortened mantissa its margin is never smaller than that of
+// directlyScaled, so wherever this one answers, directlyScaled answers the
+// same. False where it cannot tell; the caller then asks the paths above.
+bool narrowlyScaled(long double magnitude, int decimals, uint64_t& scaled) {
+  const Binary b = binaryOf(magnitude);
+  if (b.mantissa == 0) return false;
+  const int zeros = __builtin_ctzll(b.mantissa);
+  const uint64_t m = b.mantissa >> zeros;
+  const int e = b.shift + zeros;
+  uint64_t x = 0;
+  if (__builtin_mul_overflow(m, kPowersOfTen[static_cast<std::size_t>(decimals)], &x)) return false;
+  if (e >= 0) {
+    // An integer: both paths above give it exactly below 10^17.
+    if (e >= 57 || x > (kTen17 - 1) >> e) return false;
+    scaled = x << e;
+    return true;
+  }
+  const int k = -e;
+  if (k >= 64) return false;
+  const uint64_t q = x >> k;
+  if (q >= kTen17) return false;
+  const uint64_t fraction = x - (q << k);
+  const uint64_t half = uint64_t{1} << (k - 1);
+  const int marginBits = k - 3 * (18 - std::min(decimalDigits(q), 17));
+  const uint64_t margin = marginBits > 0 ? uint64_t{1} << marginBits : 1;
+  const uint64_t distance = fraction > half ? fraction - half : half - fraction;
+  if (distance < margin) return false;
+  scaled = q + (fraction > half ? 1u : 0u);
+  return true;
+}
+
 bool fixedByExactValue(long double value, int decimals, RealClass cls, uint64_t& scaled) {
   if (cls != RealClass::Extended || decimals < 0 || decimals > 18 || !std::isfinite(value)) return false;
   const long double magnitude = std::fabs(value);
-  return directlyScaled(magnitude, decimals, scaled) || exactlyScaled(magnitude, decimals, scaled);
+  return narrowlyScaled(magnitude, decimals, scaled) || directlyScaled(magnitude, decimals, scaled) ||
+         exactlyScaled(magnitude, decimals, scaled);
 }
 
 }  // namespace

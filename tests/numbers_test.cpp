@@ -283,6 +283,47 @@ TEST(FormatFixed, AgreesWithCorrectlyRoundedDigitsInTheRangeOfTheFiles) {
   }
 }
 
+// The fields of lineprep's line lists, through both writers: energies
+// times 1000 and their differences with 3 decimals, wavelengths 100000 / gap
+// with 3 decimals, strengths with none; on and around the ties of the kept
+// digits, where the fast paths hand over to the exact ones.
+TEST(FormatFixed, LineListFieldsAgreeWithCorrectlyRoundedDigits) {
+  std::mt19937_64 random(23);
+  auto energy = [&] {
+    const float e = static_cast<float>(static_cast<double>(random() % 400000000) / 1000000.0);
+    return random() % 8 == 0 ? static_cast<float>(static_cast<long long>(e * 1000.0f)) / 1000.0f + 0.0005f : e;
+  };
+  auto check = [](long double value, int width, int decimals) {
+    std::string expected = test::fixedFromPrintf(value, decimals);
+    if (static_cast<int>(expected.size()) < width) expected.insert(0, width - expected.size(), ' ');
+    std::string appended = "#";
+    common::appendFixed(appended, value, width, decimals, RealClass::Extended);
+    char buffer[common::fieldRoom(13) + 1] = {'#'};
+    char* end = common::putFixed(buffer + 1, value, width, decimals, RealClass::Extended);
+    ASSERT_EQ(appended, "#" + expected) << static_cast<double>(value) << " decimals " << decimals;
+    ASSERT_EQ(std::string(buffer, end), "#" + expected) << static_cast<double>(value) << " decimals " << decimals;
+  };
+  for (int i = 0; i < 200000; ++i) {
+    const float upper = energy(), lower = energy();
+    const long double difference = std::fabs(static_cast<long double>(upper)) * 1000.0L -
+                                   std::fabs(static_cast<long double>(lower)) * 1000.0L;
+    check(difference, 13, 3);
+    check(static_cast<long double>(upper) * 1000.0L, 12, 3);
+    if (upper != lower) check(100000.0L / std::fabs(static_cast<long double>(upper) - lower), 11, 3);
+    // A wavelength a few units of the last place from a tie of its thousandths.
+    long double wavelength = (static_cast<long double>(random() % 100000000) + 0.5L) / 1000.0L;
+    for (int step = static_cast<int>(random() % 9) - 4; step != 0; step += step < 0 ? 1 : -1) {
+      wavelength = std::nextafter(wavelength, step < 0 ? 0.0L : INFINITY);
+    }
+    check(wavelength, 11, 3);
+    // Strengths: whole halves and their float neighbours, and intensities.
+    const float half = static_cast<float>(random() % 20000000) / 2.0f;
+    check(half, 7, 0);
+    check(std::nextafter(half, (random() % 2) ? INFINITY : 0.0f), 6, 0);
+    check(std::ldexp(static_cast<float>(random() % 16777216), static_cast<int>(random() % 60) - 50), 7, 0);
+  }
+}
+
 }  // namespace
 
 namespace {
