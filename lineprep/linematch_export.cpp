@@ -1,5 +1,6 @@
 // ENLEV.DAT and TRANS.DAT, the two files LINEMATCH reads.
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,8 @@ constexpr const char* kCloseError = "Error closing file. May be, insufficient sp
 constexpr const char* kTransWriteError = "Error writing to file.";
 
 // The four classification fields, filled outside lineprep.
-constexpr const char* kEmptyClassification = "     0        .000       .000     0   ";
+constexpr char kEmptyClassification[] = "     0        .000       .000     0   ";
+constexpr std::size_t kClassificationSize = sizeof kEmptyClassification - 1;
 
 std::string fixed(long double value, int width, int decimals) {
   return common::formatFixed(value, width, decimals, RealClass::Extended);
@@ -53,40 +55,50 @@ void writeEnlev(State& state, common::TextWriter& file) {
 void writeTrans(State& state, common::TextWriter& file) {
   // The lower-level fields of a transition line depend on the level alone:
   // made once per level, not once per transition.
-  std::vector<std::string> lowerNumber(state.levelStore.size());
-  std::vector<std::string> lowerEnergy(state.levelStore.size());
+  const std::size_t store = state.levelStore.size();
+  LevelTexts lowerNumber(store);
+  LevelTexts lowerEnergy(store);
+  std::vector<long double> energy(store);
+  std::string text;
   for (LevelId id : state.levels) {
     const Level& level = state.level(id);
-    lowerNumber[id] = common::formatInteger(level.number, 5);
-    lowerEnergy[id] = fixed(experimentalEnergy(level), 12, 3) + ' ' + experimentalMark(level);
+    energy[id] = experimentalEnergy(level);
+    lowerNumber.set(id, common::formatInteger(level.number, 5));
+    text = fixed(energy[id], 12, 3);
+    text += ' ';
+    text += experimentalMark(level);
+    lowerEnergy.set(id, text);
   }
   const std::vector<LevelId>& levels = state.levels;
   auto makeBlock = [&](std::size_t index, ItemLines& out) {
     const Level& level = state.level(levels[index]);
-    const long double upperEnergy = experimentalEnergy(level);
-    std::string& line = out.text();
-    line += '$';
-    common::appendInteger(line, static_cast<long long>(index) + 1, 5);
-    line += "    J=";
-    line += formatJ(level);
-    line += "  ";
-    line += designation(state, level);
-    common::appendFixed(line, upperEnergy, 13, 3, RealClass::Extended);
-    line += ' ';
-    line += experimentalMark(level);
-    line += ' ';
-    out.end();
+    const long double upperEnergy = energy[levels[index]];
+    const std::string name = designation(state, level);
+    char* at = out.line(name.size() + 3 * common::fieldRoom(13));
+    *at++ = '$';
+    at = common::putInteger(at, static_cast<long long>(index) + 1, 5);
+    at = common::putText(at, "    J=", 0);
+    at = common::putText(at, formatJ(level), 0);
+    at = common::putText(at, "  ", 0);
+    at = common::putText(at, name, 0);
+    at = common::putFixed(at, upperEnergy, 13, 3, RealClass::Extended);
+    at[0] = ' ';
+    at[1] = experimentalMark(level);
+    at[2] = ' ';
+    out.end(at + 3);
     for (TransitionId t : level.transitions) {
       const Transition& transition = state.transition(t);
       if (!writtenToTrans(transition)) continue;
       const LevelId lower = transition.lower;
-      line += '+';
-      line += lowerNumber[lower];
-      common::appendFixed(line, transition.strength, 6, 0, RealClass::Extended);
-      line += lowerEnergy[lower];
-      common::appendFixed(line, upperEnergy - experimentalEnergy(state.level(lower)), 13, 3, RealClass::Extended);
-      line += kEmptyClassification;
-      out.end();
+      at = out.line(lowerNumber.size(lower) + lowerEnergy.size(lower) + kClassificationSize +
+                    2 * common::fieldRoom(13));
+      *at++ = '+';
+      at = lowerNumber.put(at, lower);
+      at = common::putFixed(at, transition.strength, 6, 0, RealClass::Extended);
+      at = lowerEnergy.put(at, lower);
+      at = common::putFixed(at, upperEnergy - energy[lower], 13, 3, RealClass::Extended);
+      std::memcpy(at, kEmptyClassification, kClassificationSize);
+      out.end(at + kClassificationSize);
     }
   };
   // A level holds up to thousands of transitions: a few levels per task.

@@ -21,9 +21,16 @@ class TransitionLines {
   void make(TransitionId id, ItemLines& out) const;
 
  private:
+  // What a line takes from each of its levels, indexed by LevelId.
+  struct LevelFields {
+    long double energy = 0;  // levelEnergy
+    char experimental = ' ';
+    char metastable = ' ';
+  };
   const State& state_;
-  std::vector<std::string> lowerPart_;  // energy, blank, label
-  std::vector<std::string> upperPart_;  // " -", energy, blank, label
+  std::vector<LevelFields> fields_;
+  LevelTexts lowerPart_;  // energy, blank, label
+  LevelTexts upperPart_;  // " -", energy, blank, label
 };
 
 // The message of a failed write of a transition line (with the bell).
