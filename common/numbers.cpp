@@ -504,8 +504,7 @@ char* putPadded(char* at, const char* text, std::size_t length, int width) {
 // digits: the 18-digit rounding then changes nothing and only the rounding
 // of the kept digits (half away from zero) remains. With |value| = m x 2^-k
 // (m odd) the expansion is that of m x 5^k. False for any other value.
-bool exactlyScaled(long double magnitude, int decimals, uint64_t& scaled) {
-  const Binary b = binaryOf(magnitude);
+bool exactlyScaled(const Binary& b, int decimals, uint64_t& scaled) {
   if (b.mantissa == 0) {
     scaled = 0;
     return true;
@@ -577,8 +576,7 @@ char* putScaled(char* at, bool negative, uint64_t scaled, int width, int decimal
 // so wherever the fraction lies further than that from one half, rounding
 // q + fraction half up gives the result of both roundings. False when the
 // fraction lies that close to one half, or beyond 18 kept digits.
-bool directlyScaled(long double magnitude, int decimals, uint64_t& scaled) {
-  const Binary b = binaryOf(magnitude);
+bool directlyScaled(const Binary& b, int decimals, uint64_t& scaled) {
   if (b.shift >= 0 || b.mantissa == 0) return false;
   const int k = -b.shift;
   if (k >= 128) {
@@ -607,8 +605,7 @@ bool directlyScaled(long double magnitude, int decimals, uint64_t& scaled) {
 // of the shortened mantissa its margin is never smaller than that of
 // directlyScaled, so wherever this one answers, directlyScaled answers the
 // same. False where it cannot tell; the caller then asks the paths above.
-bool narrowlyScaled(long double magnitude, int decimals, uint64_t& scaled) {
-  const Binary b = binaryOf(magnitude);
+bool narrowlyScaled(const Binary& b, int decimals, uint64_t& scaled) {
   if (b.mantissa == 0) return false;
   const int zeros = __builtin_ctzll(b.mantissa);
   const uint64_t m = b.mantissa >> zeros;
@@ -637,9 +634,9 @@ bool narrowlyScaled(long double magnitude, int decimals, uint64_t& scaled) {
 
 bool fixedByExactValue(long double value, int decimals, RealClass cls, uint64_t& scaled) {
   if (cls != RealClass::Extended || decimals < 0 || decimals > 18 || !std::isfinite(value)) return false;
-  const long double magnitude = std::fabs(value);
-  return narrowlyScaled(magnitude, decimals, scaled) || directlyScaled(magnitude, decimals, scaled) ||
-         exactlyScaled(magnitude, decimals, scaled);
+  const Binary b = binaryOf(std::fabs(value));
+  return narrowlyScaled(b, decimals, scaled) || directlyScaled(b, decimals, scaled) ||
+         exactlyScaled(b, decimals, scaled);
 }
 
 }  // namespace
