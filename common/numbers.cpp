@@ -632,11 +632,23 @@ bool narrowlyScaled(const Binary& b, int decimals, uint64_t& scaled) {
   return true;
 }
 
-bool fixedByExactValue(long double value, int decimals, RealClass cls, uint64_t& scaled) {
-  if (cls != RealClass::Extended || decimals < 0 || decimals > 18 || !std::isfinite(value)) return false;
-  const Binary b = binaryOf(std::fabs(value));
+bool fixedByBinary(const Binary& b, int decimals, uint64_t& scaled) {
   return narrowlyScaled(b, decimals, scaled) || directlyScaled(b, decimals, scaled) ||
          exactlyScaled(b, decimals, scaled);
+}
+
+bool takesExactPaths(int decimals, RealClass cls) {
+  return cls == RealClass::Extended && decimals >= 0 && decimals <= 18;
+}
+
+// The scaled digits and the sign of a finite value by the paths above; read
+// off the bits, without the floating-point unit.
+bool fixedByExactValue(long double value, int decimals, RealClass cls, uint64_t& scaled, bool& negative) {
+  uint16_t top = 0;
+  std::memcpy(&top, reinterpret_cast<const char*>(&value) + 8, 2);
+  if (!takesExactPaths(decimals, cls) || (top & 0x7FFF) == 0x7FFF) return false;  // not finite
+  negative = (top & 0x8000) != 0;
+  return fixedByBinary(binaryOf(value), decimals, scaled);
 }
 
 }  // namespace
@@ -654,7 +666,8 @@ char* putText(char* at, std::string_view text, int width) { return putPadded(at,
 
 char* putFixed(char* at, long double value, int width, int decimals, RealClass cls) {
   uint64_t scaled = 0;
-  if (fixedByExactValue(value, decimals, cls, scaled)) return putScaled(at, std::signbit(value), scaled, width, decimals);
+  bool negative = false;
+  if (fixedByExactValue(value, decimals, cls, scaled, negative)) return putScaled(at, negative, scaled, width, decimals);
   std::string text;
   appendFixedByDigits(text, value, width, decimals, cls);
   return putText(at, text, 0);
@@ -665,11 +678,32 @@ void appendInteger(std::string& out, long long value, int width) {
   appendPadded(out, text, static_cast<std::size_t>(putInteger(text, value, 0) - text), width);
 }
 
+char* putFixed(char* at, float value, int width, int decimals, RealClass cls) {
+  uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  const int exponent = static_cast<int>(bits >> 23) & 0xFF;
+  if (!takesExactPaths(decimals, cls) || exponent == 0xFF) return putFixed(at, static_cast<long double>(value), width, decimals, cls);
+  // The value as binaryOf gives it for the same value held as a long double.
+  Binary b{0, 0};
+  uint64_t m = bits & 0x7FFFFFu;
+  if (exponent != 0) m |= 0x800000u;
+  if (m != 0) {
+    const int normalise = __builtin_clzll(m);
+    b = {m << normalise, (exponent != 0 ? exponent : 1) - 150 - normalise};
+  }
+  uint64_t scaled = 0;
+  if (!fixedByBinary(b, decimals, scaled)) return putFixed(at, static_cast<long double>(value), width, decimals, cls);
+  return putScaled(at, (bits >> 31) != 0, scaled, width, decimals);
+}
+
 void appendFixed(std::string& out, long double value, int width, int decimals, RealClass cls) {
   uint64_t scaled = 0;
-  if (!fixedByExactValue(value, decimals, cls, scaled)) return appendFixedByDigits(out, value, width, decimals, cls);
+  bool negative = false;
+  if (!fixedByExactValue(value, decimals, cls, scaled, negative)) {
+    return appendFixedByDigits(out, value, width, decimals, cls);
+  }
   char text[64];
-  appendPadded(out, text, static_cast<std::size_t>(putScaled(text, std::signbit(value), scaled, 0, decimals) - text), width);
+  appendPadded(out, text, static_cast<std::size_t>(putScaled(text, negative, scaled, 0, decimals) - text), width);
 }
 
 void appendScientific(std::string& out, long double value, int width, RealClass cls) {

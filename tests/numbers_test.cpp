@@ -324,6 +324,25 @@ TEST(FormatFixed, LineListFieldsAgreeWithCorrectlyRoundedDigits) {
   }
 }
 
+TEST(FormatFixed, FloatFieldsPutAsTheirLongDoubleValues) {
+  // Every kind of 32-bit value: all exponents, subnormals, zeros of both
+  // signs, infinities and not-a-number values, halves of the last decimal.
+  std::mt19937_64 random(29);
+  for (int i = 0; i < 1000000; ++i) {
+    const uint32_t bits = static_cast<uint32_t>(random());
+    float value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    if (i % 4 == 0) value = (static_cast<float>(random() % 2000000) + 0.5f) / std::pow(10.0f, static_cast<float>(i % 3));
+    const int decimals = static_cast<int>(random() % 5);
+    const int width = static_cast<int>(random() % 14);
+    char fromFloat[common::fieldRoom(40)];
+    char fromLongDouble[common::fieldRoom(40)];
+    const std::string expected(fromLongDouble, common::putFixed(fromLongDouble, static_cast<long double>(value), width, decimals, RealClass::Extended));
+    ASSERT_EQ(std::string(fromFloat, common::putFixed(fromFloat, value, width, decimals, RealClass::Extended)), expected)
+        << "bits " << bits << " decimals " << decimals;
+  }
+}
+
 }  // namespace
 
 namespace {
