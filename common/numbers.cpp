@@ -678,22 +678,60 @@ void appendInteger(std::string& out, long long value, int width) {
   appendPadded(out, text, static_cast<std::size_t>(putInteger(text, value, 0) - text), width);
 }
 
-char* putFixed(char* at, float value, int width, int decimals, RealClass cls) {
+namespace {
+
+// A finite float as m x 2^e (m of at most 24 bits); false for the others.
+bool floatParts(float value, uint64_t& m, int& e) {
   uint32_t bits = 0;
   std::memcpy(&bits, &value, sizeof bits);
   const int exponent = static_cast<int>(bits >> 23) & 0xFF;
-  if (!takesExactPaths(decimals, cls) || exponent == 0xFF) return putFixed(at, static_cast<long double>(value), width, decimals, cls);
-  // The value as binaryOf gives it for the same value held as a long double.
-  Binary b{0, 0};
-  uint64_t m = bits & 0x7FFFFFu;
+  if (exponent == 0xFF) return false;
+  m = bits & 0x7FFFFFu;
   if (exponent != 0) m |= 0x800000u;
-  if (m != 0) {
-    const int normalise = __builtin_clzll(m);
-    b = {m << normalise, (exponent != 0 ? exponent : 1) - 150 - normalise};
-  }
+  e = (exponent != 0 ? exponent : 1) - 150;
+  return true;
+}
+
+// m x 2^e as binaryOf gives it for the same value held as a long double.
+Binary normalised(uint64_t m, int e) {
+  if (m == 0) return {0, 0};
+  const int shift = __builtin_clzll(m);
+  return {m << shift, e - shift};
+}
+
+}  // namespace
+
+char* putFixed(char* at, float value, int width, int decimals, RealClass cls) {
+  uint64_t m = 0;
+  int e = 0;
   uint64_t scaled = 0;
-  if (!fixedByBinary(b, decimals, scaled)) return putFixed(at, static_cast<long double>(value), width, decimals, cls);
-  return putScaled(at, (bits >> 31) != 0, scaled, width, decimals);
+  if (takesExactPaths(decimals, cls) && floatParts(value, m, e) && fixedByBinary(normalised(m, e), decimals, scaled)) {
+    return putScaled(at, std::signbit(value), scaled, width, decimals);
+  }
+  return putFixed(at, static_cast<long double>(value), width, decimals, cls);
+}
+
+char* putFixedDifference(char* at, float a, float b, uint32_t factor, int width, int decimals, RealClass cls) {
+  // For a, b >= 0, a x factor and b x factor are exact in long double
+  // arithmetic, and so is their difference wherever it fits into 64 bits:
+  // then the integers below hold the very value the subtraction gives.
+  uint64_t ma = 0, mb = 0, scaled = 0;
+  int ea = 0, eb = 0;
+  if (takesExactPaths(decimals, cls) && factor < (1u << 16) && !std::signbit(a) && !std::signbit(b) &&
+      floatParts(a, ma, ea) && floatParts(b, mb, eb)) {
+    if (ma == 0) ea = eb;
+    if (mb == 0) eb = ea;
+    const int e = std::min(ea, eb);
+    if (ea - e < 23 && eb - e < 23) {  // 24 + 16 + 22 bits: below 2^63
+      const int64_t x = static_cast<int64_t>((ma * factor) << (ea - e));
+      const int64_t y = static_cast<int64_t>((mb * factor) << (eb - e));
+      const bool negative = x < y;
+      if (fixedByBinary(normalised(static_cast<uint64_t>(negative ? y - x : x - y), e), decimals, scaled)) {
+        return putScaled(at, negative, scaled, width, decimals);
+      }
+    }
+  }
+  return putFixed(at, static_cast<long double>(a) * factor - static_cast<long double>(b) * factor, width, decimals, cls);
 }
 
 void appendFixed(std::string& out, long double value, int width, int decimals, RealClass cls) {

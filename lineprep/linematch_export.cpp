@@ -52,28 +52,43 @@ void writeEnlev(State& state, common::TextWriter& file) {
   closeChecked(file);
 }
 
-void writeTrans(State& state, common::TextWriter& file) {
-  // The lower-level fields of a transition line depend on the level alone:
-  // made once per level, not once per transition.
-  const std::size_t store = state.levelStore.size();
-  LevelTexts lowerNumber(store);
-  LevelTexts lowerEnergy(store);
-  std::vector<long double> energy(store);
-  std::string text;
-  for (LevelId id : state.levels) {
-    const Level& level = state.level(id);
-    energy[id] = experimentalEnergy(level);
-    lowerNumber.set(id, common::formatInteger(level.number, 5));
-    text = fixed(energy[id], 12, 3);
-    text += ' ';
-    text += experimentalMark(level);
-    lowerEnergy.set(id, text);
+namespace {
+
+// The lines of TRANS.DAT. The lower-level fields of a transition line depend
+// on the level alone: made once per level, not once per transition.
+class TransLines {
+ public:
+  explicit TransLines(const State& state)
+      : state_(state),
+        lowerNumber_(state.levelStore.size()),
+        lowerEnergy_(state.levelStore.size()),
+        magnitude_(state.levelStore.size()) {
+    std::string text;
+    for (LevelId id : state.levels) {
+      const Level& level = state.level(id);
+      magnitude_[id] = std::fabs(level.expEnergy);
+      lowerNumber_.set(id, common::formatInteger(level.number, 5));
+      text = fixed(experimentalEnergy(level), 12, 3);
+      text += ' ';
+      text += experimentalMark(level);
+      lowerEnergy_.set(id, text);
+    }
   }
-  const std::vector<LevelId>& levels = state.levels;
-  auto makeBlock = [&](std::size_t index, ItemLines& out) {
-    const Level& level = state.level(levels[index]);
-    const long double upperEnergy = energy[levels[index]];
-    const std::string name = designation(state, level);
+
+  // The block of the level at `index` in the list: its level line, then
+  // its written transitions.
+  void make(std::size_t index, ItemLines& out) const {
+    const LevelId id = state_.levels[index];
+    levelLine(index, state_.level(id), out);
+    for (TransitionId t : state_.level(id).transitions) {
+      const Transition& transition = state_.transition(t);
+      if (writtenToTrans(transition)) transitionLine(magnitude_[id], transition, out);
+    }
+  }
+
+ private:
+  void levelLine(std::size_t index, const Level& level, ItemLines& out) const {
+    const std::string name = designation(state_, level);
     char* at = out.line(name.size() + 3 * common::fieldRoom(13));
     *at++ = '$';
     at = common::putInteger(at, static_cast<long long>(index) + 1, 5);
@@ -81,26 +96,39 @@ void writeTrans(State& state, common::TextWriter& file) {
     at = common::putText(at, formatJ(level), 0);
     at = common::putText(at, "  ", 0);
     at = common::putText(at, name, 0);
-    at = common::putFixed(at, upperEnergy, 13, 3, RealClass::Extended);
+    at = common::putFixed(at, experimentalEnergy(level), 13, 3, RealClass::Extended);
     at[0] = ' ';
     at[1] = experimentalMark(level);
     at[2] = ' ';
     out.end(at + 3);
-    for (TransitionId t : level.transitions) {
-      const Transition& transition = state.transition(t);
-      if (!writtenToTrans(transition)) continue;
-      const LevelId lower = transition.lower;
-      at = out.line(lowerNumber.size(lower) + lowerEnergy.size(lower) + kClassificationSize +
-                    2 * common::fieldRoom(13));
-      *at++ = '+';
-      at = lowerNumber.put(at, lower);
-      at = common::putFixed(at, transition.strength, 6, 0, RealClass::Extended);
-      at = lowerEnergy.put(at, lower);
-      at = common::putFixed(at, upperEnergy - energy[lower], 13, 3, RealClass::Extended);
-      std::memcpy(at, kEmptyClassification, kClassificationSize);
-      out.end(at + kClassificationSize);
-    }
-  };
+  }
+
+  void transitionLine(float upperMagnitude, const Transition& transition, ItemLines& out) const {
+    const LevelId lower = transition.lower;
+    char* at = out.line(lowerNumber_.size(lower) + lowerEnergy_.size(lower) + kClassificationSize +
+                        2 * common::fieldRoom(13));
+    *at++ = '+';
+    at = lowerNumber_.put(at, lower);
+    at = common::putFixed(at, transition.strength, 6, 0, RealClass::Extended);
+    at = lowerEnergy_.put(at, lower);
+    // (|upper expEnergy| - |lower expEnergy|) x 1000, in cm-1.
+    at = common::putFixedDifference(at, upperMagnitude, magnitude_[lower], 1000, 13, 3, RealClass::Extended);
+    std::memcpy(at, kEmptyClassification, kClassificationSize);
+    out.end(at + kClassificationSize);
+  }
+
+  const State& state_;
+  LevelTexts lowerNumber_;
+  LevelTexts lowerEnergy_;     // energy, blank, experimental mark
+  std::vector<float> magnitude_;  // |expEnergy|
+};
+
+}  // namespace
+
+void writeTrans(State& state, common::TextWriter& file) {
+  const TransLines lines(state);
+  const std::vector<LevelId>& levels = state.levels;
+  auto makeBlock = [&](std::size_t index, ItemLines& out) { lines.make(index, out); };
   // A level holds up to thousands of transitions: a few levels per task.
   // The test for a write error follows each level's block.
   common::progressBegin("lineprep: writing TRANS.DAT", levels.size());

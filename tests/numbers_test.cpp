@@ -324,6 +324,37 @@ TEST(FormatFixed, LineListFieldsAgreeWithCorrectlyRoundedDigits) {
   }
 }
 
+TEST(FormatFixed, DifferencesOfFloatFieldsPutAsTheirLongDoubleValues) {
+  // Energies as the files hold them and every kind of bit pattern: equal,
+  // zero, subnormal and far apart values, negative ones and non-finite ones.
+  std::mt19937_64 random(31);
+  auto anyFloat = [&] {
+    const uint32_t bits = static_cast<uint32_t>(random());
+    float value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+  };
+  auto energy = [&] { return static_cast<float>(static_cast<double>(random() % 400000000) / 1000000.0); };
+  for (int i = 0; i < 1000000; ++i) {
+    float a = energy(), b = energy();
+    switch (i % 5) {
+      case 1: b = a; break;
+      case 2: a = anyFloat(), b = anyFloat(); break;
+      case 3: a = std::fabs(anyFloat()), b = std::ldexp(a, static_cast<int>(random() % 60) - 30); break;
+      case 4: b = random() % 2 ? 0.0f : std::nextafter(a, 0.0f); break;
+      default: break;
+    }
+    const uint32_t factor = i % 7 == 0 ? 1 : 1000;
+    const int decimals = i % 4 == 0 ? 0 : 3;
+    char expected[common::fieldRoom(60)];
+    char got[common::fieldRoom(60)];
+    const long double value = static_cast<long double>(a) * factor - static_cast<long double>(b) * factor;
+    const std::string want(expected, common::putFixed(expected, value, 13, decimals, RealClass::Extended));
+    ASSERT_EQ(std::string(got, common::putFixedDifference(got, a, b, factor, 13, decimals, RealClass::Extended)), want)
+        << static_cast<double>(a) << " - " << static_cast<double>(b) << " x " << factor;
+  }
+}
+
 TEST(FormatFixed, FloatFieldsPutAsTheirLongDoubleValues) {
   // Every kind of 32-bit value: all exponents, subnormals, zeros of both
   // signs, infinities and not-a-number values, halves of the last decimal.
