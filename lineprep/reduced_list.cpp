@@ -68,7 +68,7 @@ void TransitionLines::make(TransitionId id, ItemLines& out) const {
   out.end(at + 5);
 }
 
-void writeTransitionLines(State& state, common::TextWriter& file, const std::function<bool(LevelId)>& keep) {
+void writeTransitionLines(State& state, common::TextWriter& file, const std::vector<uint8_t>* keep) {
   const TransitionLines lines(state);
   const std::vector<TransitionId>& list = state.reducedTransitions;
   writeInOrder(
@@ -76,7 +76,7 @@ void writeTransitionLines(State& state, common::TextWriter& file, const std::fun
       [&](std::size_t i, ItemLines& out) {
         // The list runs by energy, the records lie in file order: fetch ahead.
         if (i + 16 < list.size()) __builtin_prefetch(&state.transition(list[i + 16]));
-        if (!keep || keep(state.transition(list[i]).upper)) lines.make(list[i], out);
+        if (!keep || (*keep)[list[i]]) lines.make(list[i], out);
       },
       file, kLineWriteError, [&](std::size_t done) {
         if (!keep) common::progressUpdate(done);  // the reduced list

@@ -1,7 +1,7 @@
 // The reduced line list and its transition line writer.
 #pragma once
 
-#include <functional>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -37,11 +37,10 @@ class TransitionLines {
 extern const char* const kLineWriteError;
 
 // Writes the transition lines of the entries of reducedTransitions (only
-// those whose upper level `keep` accepts, when it is given) to `file`, in
+// those marked in `keep`, by TransitionId, when it is given) to `file`, in
 // list order, and closes it; a failed close ends the run with "Error
 // closing file. May be, insufficient space on disk." (bell).
-void writeTransitionLines(State& state, common::TextWriter& file,
-                          const std::function<bool(LevelId)>& keep = nullptr);
+void writeTransitionLines(State& state, common::TextWriter& file, const std::vector<uint8_t>* keep = nullptr);
 
 // Writes every entry of reducedTransitions to the reduced line-list file and
 // closes it.
