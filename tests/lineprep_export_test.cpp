@@ -231,6 +231,20 @@ int64_t referenceRemoval(State& state) {
   }
 }
 
+// Removes the unconnected levels of `state` and compares with the oracle.
+void expectRemovalAsTheRepeatedScan(State& state, int round) {
+  State expected;
+  expected.levelStore = state.levelStore;
+  expected.transitionStore = state.transitionStore;
+  expected.levels = state.levels;
+  expected.reducedTransitions = state.reducedTransitions;
+  const int64_t expectedCount = referenceRemoval(expected);
+  removeUnconnectedLevels(state);
+  ASSERT_EQ(state.levels, expected.levels) << "round " << round;
+  ASSERT_EQ(state.removedLevelCount, expectedCount) << "round " << round;
+  ASSERT_EQ(state.reducedTransitions, expected.reducedTransitions) << "round " << round;
+}
+
 TEST_F(ExportTest, RemovalMatchesTheRepeatedScan) {
   std::mt19937 random(12345);
   for (int round = 0; round < 400; ++round) {
@@ -245,16 +259,8 @@ TEST_F(ExportTest, RemovalMatchesTheRepeatedScan) {
       if (upper == lower) continue;
       addTransition(state, upper, lower, strengths[random() % 5], random() % 2 == 0);
     }
-    State expected;
-    expected.levelStore = state.levelStore;
-    expected.transitionStore = state.transitionStore;
-    expected.levels = state.levels;
-    expected.reducedTransitions = state.reducedTransitions;
-    const int64_t expectedCount = referenceRemoval(expected);
-    removeUnconnectedLevels(state);
-    ASSERT_EQ(state.levels, expected.levels) << "round " << round;
-    ASSERT_EQ(state.removedLevelCount, expectedCount) << "round " << round;
-    ASSERT_EQ(state.reducedTransitions, expected.reducedTransitions) << "round " << round;
+    expectRemovalAsTheRepeatedScan(state, round);
+    if (HasFatalFailure()) return;
     // Nothing left refers to a removed level where TRANS.DAT or the reduced
     // list could follow it.
     for (LevelId id : state.levels) {
@@ -297,16 +303,8 @@ TEST_F(ExportTest, RemovalAfterTheReductionMatchesTheRepeatedScan) {
     }
     state.maxGA = round % 4 < 2 ? 1e15f : 1e17f;  // with 1e17, a gA of 1e3 keeps 1e-11
     reduceTransitions(state);
-    State expected;
-    expected.levelStore = state.levelStore;
-    expected.transitionStore = state.transitionStore;
-    expected.levels = state.levels;
-    expected.reducedTransitions = state.reducedTransitions;
-    const int64_t expectedCount = referenceRemoval(expected);
-    removeUnconnectedLevels(state);
-    ASSERT_EQ(state.levels, expected.levels) << "round " << round;
-    ASSERT_EQ(state.removedLevelCount, expectedCount) << "round " << round;
-    ASSERT_EQ(state.reducedTransitions, expected.reducedTransitions) << "round " << round;
+    expectRemovalAsTheRepeatedScan(state, round);
+    if (HasFatalFailure()) return;
   }
 }
 
