@@ -557,7 +557,13 @@ char* putScaled(char* at, bool negative, uint64_t scaled, int width, int decimal
   const int wholeDigits = std::max(decimalDigits(whole), 1);
   const int length = (negative ? 1 : 0) + wholeDigits + (decimals > 0 ? decimals + 1 : 0);
   if (width > length) {
-    std::memset(at, ' ', static_cast<std::size_t>(width - length));
+    // The usual widths by one fixed store (the room of a put allows it).
+    static constexpr char kBlanks[] = "                                ";
+    if (width <= 32) {
+      std::memcpy(at, kBlanks, 32);
+    } else {
+      std::memset(at, ' ', static_cast<std::size_t>(width - length));
+    }
     at += width - length;
   }
   if (negative) *at++ = '-';
@@ -624,7 +630,10 @@ bool narrowlyScaled(const Binary& b, int decimals, uint64_t& scaled) {
   if (q >= kTen17) return false;
   const uint64_t fraction = x - (q << k);
   const uint64_t half = uint64_t{1} << (k - 1);
-  const int marginBits = k - 3 * (18 - std::min(decimalDigits(q), 17));
+  // With at least as many kept digits as q has (a count from its bit
+  // length, never too small), the margin is at least directlyScaled's.
+  const int keptAtMost = q == 0 ? 0 : std::min(((64 - __builtin_clzll(q)) * 1233 >> 12) + 1, 17);
+  const int marginBits = k - 3 * (18 - keptAtMost);
   const uint64_t margin = marginBits > 0 ? uint64_t{1} << marginBits : 1;
   const uint64_t distance = fraction > half ? fraction - half : half - fraction;
   if (distance < margin) return false;
