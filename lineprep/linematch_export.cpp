@@ -43,12 +43,13 @@ void closeChecked(common::TextWriter& file) {
 
 void writeEnlev(State& state, common::TextWriter& file) {
   int32_t count = 0;
-  for (LevelId id : state.levels) {
-    Level& level = state.level(id);
-    level.number = ++count;
-    file.writeLine(longLevelLine(state, level));
-    common::failOnIoError(kWriteError);
-  }
+  for (LevelId id : state.levels) state.level(id).number = ++count;
+  // The lines are made on the shared threads; the test for a write error
+  // follows every line.
+  const std::vector<LevelId>& levels = state.levels;
+  writeInOrder(
+      levels.size(), 256, [&](std::size_t i, ItemLines& out) { out.add(longLevelLine(state, state.level(levels[i]))); },
+      file, kWriteError, [](std::size_t) {});
   closeChecked(file);
 }
 

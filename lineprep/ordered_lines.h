@@ -43,6 +43,12 @@ class alignas(64) ItemLines {
     used_ = static_cast<std::size_t>(at + 2 - text_.data());
     ends_.push_back(static_cast<uint32_t>(used_));
   }
+  // A whole line at once.
+  void add(std::string_view text) {
+    char* at = line(text.size());
+    std::memcpy(at, text.data(), text.size());
+    end(at + text.size());
+  }
   // The item ends the run with run-time fault `code`, before its lines.
   void fault(int code) { faults_.back() = code; }
 
