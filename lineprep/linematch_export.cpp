@@ -1,4 +1,5 @@
 // ENLEV.DAT and TRANS.DAT, the two files LINEMATCH reads.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -130,10 +131,12 @@ void writeTrans(State& state, common::TextWriter& file) {
   const TransLines lines(state);
   const std::vector<LevelId>& levels = state.levels;
   auto makeBlock = [&](std::size_t index, ItemLines& out) { lines.make(index, out); };
-  // A level holds up to thousands of transitions: a few levels per task.
-  // The test for a write error follows each level's block.
+  // A level holds up to thousands of transitions: a few levels per task,
+  // more where there are very many levels. The test for a write error
+  // follows each level's block.
+  const std::size_t levelsPerTask = std::max<std::size_t>(16, levels.size() / (64 * common::sharedPool().threads()));
   common::progressBegin("lineprep: writing TRANS.DAT", levels.size());
-  writeInOrder(levels.size(), 16, makeBlock, file, kTransWriteError,
+  writeInOrder(levels.size(), levelsPerTask, makeBlock, file, kTransWriteError,
                [](std::size_t done) { common::progressUpdate(done); });
   common::progressEnd();
   closeChecked(file);

@@ -84,7 +84,7 @@ class alignas(64) ItemLines {
   }
 
  private:
-  static constexpr std::size_t kScratch = 128;  // CR LF and a put's scratch
+  static constexpr std::size_t kScratch = 128;  // CR LF and a put's scratch (and LevelTexts' blocks)
   std::string text_;                            // the lines in [0, used_)
   std::size_t used_ = 0;
   std::vector<uint32_t> ends_;       // end of each line in text_, after its CR LF
@@ -97,21 +97,32 @@ class LevelTexts {
  public:
   explicit LevelTexts(std::size_t levels) : pieces_(levels) {}
   void set(uint32_t level, std::string_view text) {
-    pieces_[level] = {static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(text.size())};
+    text_.resize(end_);  // without the padding
+    pieces_[level] = {static_cast<uint32_t>(end_), static_cast<uint32_t>(text.size())};
     text_ += text;
+    end_ = text_.size();
+    text_.append(kPadding, '\0');
   }
   std::size_t size(uint32_t level) const { return pieces_[level].size; }
+  // Copies the text of `level` to `at`. A short text is moved as one fixed
+  // block of kPadding bytes (the text is padded, and a line has the room).
   char* put(char* at, uint32_t level) const {
     const Piece piece = pieces_[level];
-    std::memcpy(at, text_.data() + piece.at, piece.size);
+    if (piece.size <= kPadding) {
+      std::memcpy(at, text_.data() + piece.at, kPadding);
+    } else {
+      std::memcpy(at, text_.data() + piece.at, piece.size);
+    }
     return at + piece.size;
   }
 
  private:
+  static constexpr std::size_t kPadding = 32;
   struct Piece {
     uint32_t at = 0, size = 0;
   };
   std::string text_;
+  std::size_t end_ = 0;  // the texts end here, the padding follows
   std::vector<Piece> pieces_;
 };
 
