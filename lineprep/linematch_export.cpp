@@ -132,9 +132,10 @@ void writeTrans(State& state, common::TextWriter& file) {
   const std::vector<LevelId>& levels = state.levels;
   auto makeBlock = [&](std::size_t index, ItemLines& out) { lines.make(index, out); };
   // A level holds up to thousands of transitions: a few levels per task,
-  // more where there are very many levels. The test for a write error
-  // follows each level's block.
-  const std::size_t levelsPerTask = std::max<std::size_t>(16, levels.size() / (64 * common::sharedPool().threads()));
+  // more where levels have few transitions (about 2048 lines a task). The
+  // test for a write error follows each level's block.
+  const std::size_t transitions = std::max<std::size_t>(state.transitionStore.size(), 1);
+  const std::size_t levelsPerTask = std::max<std::size_t>(16, levels.size() * 2048 / transitions);
   common::progressBegin("lineprep: writing TRANS.DAT", levels.size());
   writeInOrder(levels.size(), levelsPerTask, makeBlock, file, kTransWriteError,
                [](std::size_t done) { common::progressUpdate(done); });

@@ -34,7 +34,11 @@ class alignas(64) ItemLines {
   // `at`, the end of its text.
   char* line(std::size_t most) {
     const std::size_t need = used_ + most + kScratch;
-    if (need > text_.size()) text_.resize(std::max(need, 2 * text_.size()));
+    if (need > text_.size()) {
+      // Room doubles, but only what is used is touched.
+      if (need > text_.capacity()) text_.reserve(std::max(need, 2 * text_.capacity()));
+      text_.resize(need);
+    }
     return text_.data() + used_;
   }
   void end(char* at) {
