@@ -459,6 +459,15 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// The number of decimal digits of `value` (0 for 0).
+int decimalDigits(uint64_t value) {
+  if (value == 0) return 0;
+  // floor(log10) from the bit length, corrected by one comparison.
+  const int bits = 64 - __builtin_clzll(value);
+  const int guess = (bits * 1233) >> 12;
+  return guess + (value >= kPowersOfTen[static_cast<std::size_t>(guess)] ? 1 : 0);
+}
+
 // Writes the decimal digits of `value` so that they end at `end`; returns
 // the first of them.
 char* digitsBefore(char* end, uint64_t value) {
@@ -495,8 +504,7 @@ char* putPadded(char* at, const char* text, std::size_t length, int width) {
 // digits: the 18-digit rounding then changes nothing and only the rounding
 // of the kept digits (half away from zero) remains. With |value| = m x 2^-k
 // (m odd) the expansion is that of m x 5^k. False for any other value.
-bool exactlyScaled(long double magnitude, int decimals, uint64_t& scaled) {
-  const Binary b = binaryOf(magnitude);
+bool exactlyScaled(const Binary& b, int decimals, uint64_t& scaled) {
   if (b.mantissa == 0) {
     scaled = 0;
     return true;
@@ -531,19 +539,40 @@ bool exactlyScaled(long double magnitude, int decimals, uint64_t& scaled) {
   return true;
 }
 
-// scaled / 10^decimals in fixed form, padded to `width`.
-char* putScaled(char* at, bool negative, uint64_t scaled, int width, int decimals) {
-  char text[64];
-  char* end = text + sizeof text;
-  char* first = end;
-  for (int i = 0; i < decimals; ++i) {
-    *--first = static_cast<char>('0' + scaled % 10);
-    scaled /= 10;
+// The decimal digits of `value`, exactly `count` of them (leading zeros
+// included), ending at `end`.
+void fixedDigitsBefore(char* end, uint64_t value, int count) {
+  for (; count >= 2; count -= 2) {
+    const std::size_t pair = static_cast<std::size_t>(value % 100) * 2;
+    value /= 100;
+    *--end = kDigitPairs[pair + 1];
+    *--end = kDigitPairs[pair];
   }
-  if (decimals > 0) *--first = '.';
-  first = digitsBefore(first, scaled);
-  if (negative) *--first = '-';
-  return putPadded(at, first, static_cast<std::size_t>(end - first), width);
+  if (count == 1) *--end = static_cast<char>('0' + value % 10);
+}
+
+// scaled / 10^decimals in fixed form, padded to `width`, written in place.
+char* putScaled(char* at, bool negative, uint64_t scaled, int width, int decimals) {
+  const uint64_t whole = decimals == 0 ? scaled : divideByPowerOfTen(scaled, decimals);
+  const int wholeDigits = std::max(decimalDigits(whole), 1);
+  const int length = (negative ? 1 : 0) + wholeDigits + (decimals > 0 ? decimals + 1 : 0);
+  if (width > length) {
+    // The usual widths by one fixed store (the room of a put allows it).
+    static constexpr char kBlanks[] = "                                ";
+    if (width <= 32) {
+      std::memcpy(at, kBlanks, 32);
+    } else {
+      std::memset(at, ' ', static_cast<std::size_t>(width - length));
+    }
+    at += width - length;
+  }
+  if (negative) *at++ = '-';
+  digitsBefore(at + wholeDigits, whole);
+  at += wholeDigits;
+  if (decimals == 0) return at;
+  *at++ = '.';
+  fixedDigitsBefore(at + decimals, scaled - whole * kPowersOfTen[static_cast<std::size_t>(decimals)], decimals);
+  return at + decimals;
 }
 
 // |value| x 10^decimals rounded as the extended fixed form rounds it, read
@@ -553,8 +582,7 @@ char* putScaled(char* at, bool negative, uint64_t scaled, int width, int decimal
 // so wherever the fraction lies further than that from one half, rounding
 // q + fraction half up gives the result of both roundings. False when the
 // fraction lies that close to one half, or beyond 18 kept digits.
-bool directlyScaled(long double magnitude, int decimals, uint64_t& scaled) {
-  const Binary b = binaryOf(magnitude);
+bool directlyScaled(const Binary& b, int decimals, uint64_t& scaled) {
   if (b.shift >= 0 || b.mantissa == 0) return false;
   const int k = -b.shift;
   if (k >= 128) {
@@ -566,8 +594,7 @@ bool directlyScaled(long double magnitude, int decimals, uint64_t& scaled) {
   if (q >= kTen18 / 10) return false;
   const Uint128 fraction = x - (q << k);
   const Uint128 half = static_cast<Uint128>(1) << (k - 1);
-  int kept = 0;
-  while (kept < 17 && q >= kPowersOfTen[static_cast<std::size_t>(kept)]) ++kept;
+  const int kept = std::min(decimalDigits(static_cast<uint64_t>(q)), 17);
   // The margin 2^k / 10^(18 - kept), taken larger as 2^k / 8^(18 - kept)
   // (and at least one unit of the fraction).
   const int marginBits = k - 3 * (18 - kept);
@@ -578,10 +605,59 @@ bool directlyScaled(long double magnitude, int decimals, uint64_t& scaled) {
   return true;
 }
 
-bool fixedByExactValue(long double value, int decimals, RealClass cls, uint64_t& scaled) {
-  if (cls != RealClass::Extended || decimals < 0 || decimals > 18 || !std::isfinite(value)) return false;
-  const long double magnitude = std::fabs(value);
-  return directlyScaled(magnitude, decimals, scaled) || exactlyScaled(magnitude, decimals, scaled);
+// directlyScaled in 64 bits, for the values whose mantissa without its
+// trailing zeros, times 10^decimals, fits into 64 bits: the 32-bit fields,
+// their products by 1000 and the differences of those. Counted in the units
+// of the shortened mantissa its margin is never smaller than that of
+// directlyScaled, so wherever this one answers, directlyScaled answers the
+// same. False where it cannot tell; the caller then asks the paths above.
+bool narrowlyScaled(const Binary& b, int decimals, uint64_t& scaled) {
+  if (b.mantissa == 0) return false;
+  const int zeros = __builtin_ctzll(b.mantissa);
+  const uint64_t m = b.mantissa >> zeros;
+  const int e = b.shift + zeros;
+  uint64_t x = 0;
+  if (__builtin_mul_overflow(m, kPowersOfTen[static_cast<std::size_t>(decimals)], &x)) return false;
+  if (e >= 0) {
+    // An integer: both paths above give it exactly below 10^17.
+    if (e >= 57 || x > (kTen17 - 1) >> e) return false;
+    scaled = x << e;
+    return true;
+  }
+  const int k = -e;
+  if (k >= 64) return false;
+  const uint64_t q = x >> k;
+  if (q >= kTen17) return false;
+  const uint64_t fraction = x - (q << k);
+  const uint64_t half = uint64_t{1} << (k - 1);
+  // With at least as many kept digits as q has (a count from its bit
+  // length, never too small), the margin is at least directlyScaled's.
+  const int keptAtMost = q == 0 ? 0 : std::min(((64 - __builtin_clzll(q)) * 1233 >> 12) + 1, 17);
+  const int marginBits = k - 3 * (18 - keptAtMost);
+  const uint64_t margin = marginBits > 0 ? uint64_t{1} << marginBits : 1;
+  const uint64_t distance = fraction > half ? fraction - half : half - fraction;
+  if (distance < margin) return false;
+  scaled = q + (fraction > half ? 1u : 0u);
+  return true;
+}
+
+bool fixedByBinary(const Binary& b, int decimals, uint64_t& scaled) {
+  return narrowlyScaled(b, decimals, scaled) || directlyScaled(b, decimals, scaled) ||
+         exactlyScaled(b, decimals, scaled);
+}
+
+bool takesExactPaths(int decimals, RealClass cls) {
+  return cls == RealClass::Extended && decimals >= 0 && decimals <= 18;
+}
+
+// The scaled digits and the sign of a finite value by the paths above; read
+// off the bits, without the floating-point unit.
+bool fixedByExactValue(long double value, int decimals, RealClass cls, uint64_t& scaled, bool& negative) {
+  uint16_t top = 0;
+  std::memcpy(&top, reinterpret_cast<const char*>(&value) + 8, 2);
+  if (!takesExactPaths(decimals, cls) || (top & 0x7FFF) == 0x7FFF) return false;  // not finite
+  negative = (top & 0x8000) != 0;
+  return fixedByBinary(binaryOf(value), decimals, scaled);
 }
 
 }  // namespace
@@ -599,7 +675,8 @@ char* putText(char* at, std::string_view text, int width) { return putPadded(at,
 
 char* putFixed(char* at, long double value, int width, int decimals, RealClass cls) {
   uint64_t scaled = 0;
-  if (fixedByExactValue(value, decimals, cls, scaled)) return putScaled(at, std::signbit(value), scaled, width, decimals);
+  bool negative = false;
+  if (fixedByExactValue(value, decimals, cls, scaled, negative)) return putScaled(at, negative, scaled, width, decimals);
   std::string text;
   appendFixedByDigits(text, value, width, decimals, cls);
   return putText(at, text, 0);
@@ -610,11 +687,70 @@ void appendInteger(std::string& out, long long value, int width) {
   appendPadded(out, text, static_cast<std::size_t>(putInteger(text, value, 0) - text), width);
 }
 
+namespace {
+
+// A finite float as m x 2^e (m of at most 24 bits); false for the others.
+bool floatParts(float value, uint64_t& m, int& e) {
+  uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  const int exponent = static_cast<int>(bits >> 23) & 0xFF;
+  if (exponent == 0xFF) return false;
+  m = bits & 0x7FFFFFu;
+  if (exponent != 0) m |= 0x800000u;
+  e = (exponent != 0 ? exponent : 1) - 150;
+  return true;
+}
+
+// m x 2^e as binaryOf gives it for the same value held as a long double.
+Binary normalised(uint64_t m, int e) {
+  if (m == 0) return {0, 0};
+  const int shift = __builtin_clzll(m);
+  return {m << shift, e - shift};
+}
+
+}  // namespace
+
+char* putFixed(char* at, float value, int width, int decimals, RealClass cls) {
+  uint64_t m = 0;
+  int e = 0;
+  uint64_t scaled = 0;
+  if (takesExactPaths(decimals, cls) && floatParts(value, m, e) && fixedByBinary(normalised(m, e), decimals, scaled)) {
+    return putScaled(at, std::signbit(value), scaled, width, decimals);
+  }
+  return putFixed(at, static_cast<long double>(value), width, decimals, cls);
+}
+
+char* putFixedDifference(char* at, float a, float b, uint32_t factor, int width, int decimals, RealClass cls) {
+  // For a, b >= 0, a x factor and b x factor are exact in long double
+  // arithmetic, and so is their difference wherever it fits into 64 bits:
+  // then the integers below hold the very value the subtraction gives.
+  uint64_t ma = 0, mb = 0, scaled = 0;
+  int ea = 0, eb = 0;
+  if (takesExactPaths(decimals, cls) && factor < (1u << 16) && !std::signbit(a) && !std::signbit(b) &&
+      floatParts(a, ma, ea) && floatParts(b, mb, eb)) {
+    if (ma == 0) ea = eb;
+    if (mb == 0) eb = ea;
+    const int e = std::min(ea, eb);
+    if (ea - e < 23 && eb - e < 23) {  // 24 + 16 + 22 bits: below 2^63
+      const int64_t x = static_cast<int64_t>((ma * factor) << (ea - e));
+      const int64_t y = static_cast<int64_t>((mb * factor) << (eb - e));
+      const bool negative = x < y;
+      if (fixedByBinary(normalised(static_cast<uint64_t>(negative ? y - x : x - y), e), decimals, scaled)) {
+        return putScaled(at, negative, scaled, width, decimals);
+      }
+    }
+  }
+  return putFixed(at, static_cast<long double>(a) * factor - static_cast<long double>(b) * factor, width, decimals, cls);
+}
+
 void appendFixed(std::string& out, long double value, int width, int decimals, RealClass cls) {
   uint64_t scaled = 0;
-  if (!fixedByExactValue(value, decimals, cls, scaled)) return appendFixedByDigits(out, value, width, decimals, cls);
+  bool negative = false;
+  if (!fixedByExactValue(value, decimals, cls, scaled, negative)) {
+    return appendFixedByDigits(out, value, width, decimals, cls);
+  }
   char text[64];
-  appendPadded(out, text, static_cast<std::size_t>(putScaled(text, std::signbit(value), scaled, 0, decimals) - text), width);
+  appendPadded(out, text, static_cast<std::size_t>(putScaled(text, negative, scaled, 0, decimals) - text), width);
 }
 
 void appendScientific(std::string& out, long double value, int width, RealClass cls) {

@@ -48,6 +48,11 @@ constexpr std::size_t fieldRoom(int width) { return static_cast<std::size_t>(wid
 char* putInteger(char* at, long long value, int width);
 char* putText(char* at, std::string_view text, int width);
 char* putFixed(char* at, long double value, int width, int decimals, RealClass cls);
+// The same for a 32-bit field, read off its bits.
+char* putFixed(char* at, float value, int width, int decimals, RealClass cls);
+// The fixed form of a x factor - b x factor, computed in long double
+// arithmetic: gaps of energies held as 32-bit fields, in other units.
+char* putFixedDifference(char* at, float a, float b, uint32_t factor, int width, int decimals, RealClass cls);
 
 // Result of a conversion: errorPos 0 means success; otherwise the value is 0
 // and errorPos is the 1-based index of the first unusable character, or

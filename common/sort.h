@@ -4,7 +4,6 @@
 #pragma once
 
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -56,32 +55,24 @@ void mergeExchangeSort(Item* items, std::size_t count, Precedes precedes) {
 // forRange(first, last, work) must call work(a, b) on pieces [a, b) that
 // cover [first, last), on any threads, and return when all are done. The
 // pieces are ranges of the lower index i of the exchanged pairs.
+// One piece of a pass of mergeExchangeSortDescending: for every lower index
+// i in [from, to) with (i AND p) == r (and i + d < n, which the caller's
+// range ensures), item i + d and item i are exchanged when keys[i + d] >
+// keys[i]. With AVX2 where the processor has it, else one pair at a time;
+// both make the same exchanges.
+void exchangeDescending(float* keys, uint32_t* ids, int64_t p, int64_t r, int64_t d, int64_t from, int64_t to);
+// The two ways, for the tests: one pair at a time, and (when the processor
+// has AVX2, which hasVectorExchange tells) eight lanes at a time.
+void exchangeDescendingByPairs(float* keys, uint32_t* ids, int64_t p, int64_t r, int64_t d, int64_t from, int64_t to);
+void exchangeDescendingByLanes(float* keys, uint32_t* ids, int64_t p, int64_t r, int64_t d, int64_t from, int64_t to);
+bool hasVectorExchange();
+
 template <class ForRange>
 void mergeExchangeSortDescending(float* keys, uint32_t* ids, std::size_t count, ForRange forRange) {
   const int64_t n = static_cast<int64_t>(count);
   forEachMergeExchangePass(n, [&](int64_t p, int64_t r, int64_t d) {
     // The lower indices i of the pass; i + d stays below n.
-    auto work = [=](int64_t from, int64_t to) {
-      for (int64_t base = r + (from - r) / (2 * p) * (2 * p); base < to; base += 2 * p) {
-        const int64_t first = std::max(base, from);
-        const int64_t last = std::min({base + p, n - d, to});
-        float* __restrict low = keys;
-        float* __restrict high = keys + d;  // d >= p: the two runs never overlap
-        uint32_t* __restrict lowIds = ids;
-        uint32_t* __restrict highIds = ids + d;
-        for (int64_t i = first; i < last; ++i) {
-          // Exchanged by masks: no branch to mispredict.
-          const uint32_t mask = 0u - static_cast<uint32_t>(high[i] > low[i]);
-          const uint32_t a = std::bit_cast<uint32_t>(low[i]), b = std::bit_cast<uint32_t>(high[i]);
-          const uint32_t keyDiff = (a ^ b) & mask;
-          low[i] = std::bit_cast<float>(a ^ keyDiff);
-          high[i] = std::bit_cast<float>(b ^ keyDiff);
-          const uint32_t idDiff = (lowIds[i] ^ highIds[i]) & mask;
-          lowIds[i] ^= idDiff;
-          highIds[i] ^= idDiff;
-        }
-      }
-    };
+    auto work = [=](int64_t from, int64_t to) { exchangeDescending(keys, ids, p, r, d, from, to); };
     if (n - d > r) forRange(r, n - d, work);
   });
 }

@@ -210,18 +210,20 @@ bool TextWriter::create(std::string_view path) {
 }
 
 bool TextWriter::writeOut() {
+  const std::size_t done = writeBytes(buffer_.data(), buffer_.size());
+  buffer_.erase(0, done);
+  return buffer_.empty();
+}
+
+std::size_t TextWriter::writeBytes(const char* bytes, std::size_t size) {
   std::size_t done = 0;
-  while (done < buffer_.size()) {
-    const ssize_t put = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+  while (done < size) {
+    const ssize_t put = ::write(fd_, bytes + done, size - done);
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      buffer_.erase(0, done);
-      return false;
-    }
+    if (put <= 0) break;
     done += static_cast<std::size_t>(put);
   }
-  buffer_.clear();
-  return true;
+  return done;
 }
 
 void TextWriter::put(std::string_view bytes, std::string_view more) {
@@ -271,9 +273,21 @@ std::size_t TextWriter::writeLines(const char* data, std::size_t start, const ui
       buffer_.append(data + begin, ends[count - 1] - begin);
       return count;
     }
-    buffer_.append(data + begin, ends[j] - begin);
+    // The buffer goes out with line j, as writeLine sends it; with nothing
+    // buffered, the same bytes go out straight from `data` (what a write
+    // leaves unwritten stays buffered, as there).
+    bool written = false;
+    if (buffer_.empty()) {
+      const std::size_t size = ends[j] - begin;
+      const std::size_t done = writeBytes(data + begin, size);
+      written = done == size;
+      if (!written) buffer_.append(data + begin + done, size - done);
+    } else {
+      buffer_.append(data + begin, ends[j] - begin);
+      written = writeOut();
+    }
     begin = ends[j];
-    if (writeOut()) {
+    if (written) {
       limit_ = std::min(limit_ * 2, kLargestFlush);
     } else {
       setIoError(kIoDiskWrite);

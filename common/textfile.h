@@ -127,6 +127,8 @@ class TextWriter {
  private:
   void put(std::string_view bytes, std::string_view more = {});
   bool writeOut();
+  // Writes `size` bytes as far as the file takes them; returns how many.
+  std::size_t writeBytes(const char* bytes, std::size_t size);
   int fd_ = -1;
   std::string path_;
   std::string buffer_;

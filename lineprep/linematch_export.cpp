@@ -1,5 +1,7 @@
 // ENLEV.DAT and TRANS.DAT, the two files LINEMATCH reads.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,7 +23,8 @@ constexpr const char* kCloseError = "Error closing file. May be, insufficient sp
 constexpr const char* kTransWriteError = "Error writing to file.";
 
 // The four classification fields, filled outside lineprep.
-constexpr const char* kEmptyClassification = "     0        .000       .000     0   ";
+constexpr char kEmptyClassification[] = "     0        .000       .000     0   ";
+constexpr std::size_t kClassificationSize = sizeof kEmptyClassification - 1;
 
 std::string fixed(long double value, int width, int decimals) {
   return common::formatFixed(value, width, decimals, RealClass::Extended);
@@ -41,58 +44,100 @@ void closeChecked(common::TextWriter& file) {
 
 void writeEnlev(State& state, common::TextWriter& file) {
   int32_t count = 0;
-  for (LevelId id : state.levels) {
-    Level& level = state.level(id);
-    level.number = ++count;
-    file.writeLine(longLevelLine(state, level));
-    common::failOnIoError(kWriteError);
-  }
+  for (LevelId id : state.levels) state.level(id).number = ++count;
+  // The lines are made on the shared threads; the test for a write error
+  // follows every line.
+  const std::vector<LevelId>& levels = state.levels;
+  writeInOrder(
+      levels.size(), 256, [&](std::size_t i, ItemLines& out) { out.add(longLevelLine(state, state.level(levels[i]))); },
+      file, kWriteError, [](std::size_t) {});
   closeChecked(file);
 }
 
-void writeTrans(State& state, common::TextWriter& file) {
-  // The lower-level fields of a transition line depend on the level alone:
-  // made once per level, not once per transition.
-  std::vector<std::string> lowerNumber(state.levelStore.size());
-  std::vector<std::string> lowerEnergy(state.levelStore.size());
-  for (LevelId id : state.levels) {
-    const Level& level = state.level(id);
-    lowerNumber[id] = common::formatInteger(level.number, 5);
-    lowerEnergy[id] = fixed(experimentalEnergy(level), 12, 3) + ' ' + experimentalMark(level);
-  }
-  const std::vector<LevelId>& levels = state.levels;
-  auto makeBlock = [&](std::size_t index, ItemLines& out) {
-    const Level& level = state.level(levels[index]);
-    const long double upperEnergy = experimentalEnergy(level);
-    std::string& line = out.text();
-    line += '$';
-    common::appendInteger(line, static_cast<long long>(index) + 1, 5);
-    line += "    J=";
-    line += formatJ(level);
-    line += "  ";
-    line += designation(state, level);
-    common::appendFixed(line, upperEnergy, 13, 3, RealClass::Extended);
-    line += ' ';
-    line += experimentalMark(level);
-    line += ' ';
-    out.end();
-    for (TransitionId t : level.transitions) {
-      const Transition& transition = state.transition(t);
-      if (!writtenToTrans(transition)) continue;
-      const LevelId lower = transition.lower;
-      line += '+';
-      line += lowerNumber[lower];
-      common::appendFixed(line, transition.strength, 6, 0, RealClass::Extended);
-      line += lowerEnergy[lower];
-      common::appendFixed(line, upperEnergy - experimentalEnergy(state.level(lower)), 13, 3, RealClass::Extended);
-      line += kEmptyClassification;
-      out.end();
+namespace {
+
+// The lines of TRANS.DAT. The lower-level fields of a transition line depend
+// on the level alone: made once per level, not once per transition.
+class TransLines {
+ public:
+  explicit TransLines(const State& state)
+      : state_(state),
+        lowerNumber_(state.levelStore.size()),
+        lowerEnergy_(state.levelStore.size()),
+        magnitude_(state.levelStore.size()) {
+    std::string text;
+    for (LevelId id : state.levels) {
+      const Level& level = state.level(id);
+      magnitude_[id] = std::fabs(level.expEnergy);
+      lowerNumber_.set(id, common::formatInteger(level.number, 5));
+      text = fixed(experimentalEnergy(level), 12, 3);
+      text += ' ';
+      text += experimentalMark(level);
+      lowerEnergy_.set(id, text);
     }
-  };
-  // A level holds up to thousands of transitions: a few levels per task.
-  // The test for a write error follows each level's block.
+  }
+
+  // The block of the level at `index` in the list: its level line, then
+  // its written transitions.
+  void make(std::size_t index, ItemLines& out) const {
+    const LevelId id = state_.levels[index];
+    levelLine(index, state_.level(id), out);
+    for (TransitionId t : state_.level(id).transitions) {
+      const Transition& transition = state_.transition(t);
+      if (writtenToTrans(transition)) transitionLine(magnitude_[id], transition, out);
+    }
+  }
+
+ private:
+  void levelLine(std::size_t index, const Level& level, ItemLines& out) const {
+    const std::string name = designation(state_, level);
+    char* at = out.line(name.size() + 3 * common::fieldRoom(13));
+    *at++ = '$';
+    at = common::putInteger(at, static_cast<long long>(index) + 1, 5);
+    at = common::putText(at, "    J=", 0);
+    at = common::putText(at, formatJ(level), 0);
+    at = common::putText(at, "  ", 0);
+    at = common::putText(at, name, 0);
+    at = common::putFixed(at, experimentalEnergy(level), 13, 3, RealClass::Extended);
+    at[0] = ' ';
+    at[1] = experimentalMark(level);
+    at[2] = ' ';
+    out.end(at + 3);
+  }
+
+  void transitionLine(float upperMagnitude, const Transition& transition, ItemLines& out) const {
+    const LevelId lower = transition.lower;
+    char* at = out.line(lowerNumber_.size(lower) + lowerEnergy_.size(lower) + kClassificationSize +
+                        2 * common::fieldRoom(13));
+    *at++ = '+';
+    at = lowerNumber_.put(at, lower);
+    at = common::putFixed(at, transition.strength, 6, 0, RealClass::Extended);
+    at = lowerEnergy_.put(at, lower);
+    // (|upper expEnergy| - |lower expEnergy|) x 1000, in cm-1.
+    at = common::putFixedDifference(at, upperMagnitude, magnitude_[lower], 1000, 13, 3, RealClass::Extended);
+    std::memcpy(at, kEmptyClassification, kClassificationSize);
+    out.end(at + kClassificationSize);
+  }
+
+  const State& state_;
+  LevelTexts lowerNumber_;
+  LevelTexts lowerEnergy_;     // energy, blank, experimental mark
+  std::vector<float> magnitude_;  // |expEnergy|
+};
+
+}  // namespace
+
+void writeTrans(State& state, common::TextWriter& file) {
+  const TransLines lines(state);
+  const std::vector<LevelId>& levels = state.levels;
+  auto makeBlock = [&](std::size_t index, ItemLines& out) { lines.make(index, out); };
+  // A level holds up to thousands of transitions: a few levels per task,
+  // more where levels have few transitions (about 2048 lines a task). The
+  // test for a write error follows each level's block.
+  const std::size_t transitions = std::max<std::size_t>(state.transitionStore.size(), 1);
+  const std::size_t levelsPerTask = std::max<std::size_t>(16, levels.size() * 2048 / transitions);
   common::progressBegin("lineprep: writing TRANS.DAT", levels.size());
-  writeInOrder(levels.size(), 16, makeBlock, file, kTransWriteError,
+  writeInOrder(levels.size(), levelsPerTask, makeBlock, file, kTransWriteError,
                [](std::size_t done) { common::progressUpdate(done); });
   common::progressEnd();
   closeChecked(file);

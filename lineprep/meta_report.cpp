@@ -1,6 +1,8 @@
 // The META report: the metastable levels and the kept transitions down from
 // them.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/console.h"
 #include "common/dosname.h"
@@ -49,7 +51,14 @@ void writeMetaReport(State& state) {
 
   state.params.reducedFile.writeLine(kReducedListHeader);
 
-  writeTransitionLines(state, file, metastable);
+  // The transitions down from metastable levels, marked in store order
+  // (the list runs by energy).
+  std::vector<uint8_t> fromMetastable(state.transitionStore.size());
+  for (std::size_t id = 0; id < fromMetastable.size(); ++id) {
+    const LevelId upper = state.transitionStore[id].upper;
+    fromMetastable[id] = upper != kNoLevel && metastable(upper);
+  }
+  writeTransitionLines(state, file, &fromMetastable);
 }
 
 }  // namespace lineprep

@@ -22,6 +22,7 @@ struct Transition {
   LevelId upper = kNoLevel;
   LevelId lower = kNoLevel;
   bool destroyed = false;  // its upper level was removed
+  bool reduced = false;    // stands in reducedTransitions (at most once)
 };
 
 struct Level {
@@ -75,6 +76,13 @@ struct State {
   int64_t metastableLevelCount = 0;
   int64_t metastableTransitionCount = 0;
   int64_t removedLevelCount = 0;
+  // What connects the levels, for the removal of unconnected levels; by
+  // LevelId. Counted on the way by the reduction (or else by the removal).
+  struct Connections {
+    bool counted = false;
+    std::vector<uint8_t> pinned;     // owns a transition that keeps it
+    std::vector<uint64_t> asLower;   // connections as a lower level
+  } connections;
 
   Level& level(LevelId id) { return levelStore[id]; }
   const Level& level(LevelId id) const { return levelStore[id]; }

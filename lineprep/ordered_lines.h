@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/console.h"
@@ -26,18 +28,36 @@ namespace lineprep {
 // of its own: the tasks of a window append to theirs at the same time.
 class alignas(64) ItemLines {
  public:
-  // The text of a new line is appended to text(), then end() closes it
-  // with CR LF.
-  std::string& text() { return text_; }
-  void end() {
-    text_ += "\r\n";
-    ends_.push_back(static_cast<uint32_t>(text_.size()));
+  // Room for a new line of at most `most` characters (CR LF not counted),
+  // with the scratch room of the put* writers behind it: the line is
+  // written at the pointer returned, and end(at) closes it with CR LF at
+  // `at`, the end of its text.
+  char* line(std::size_t most) {
+    const std::size_t need = used_ + most + kScratch;
+    if (need > text_.size()) {
+      // Room doubles, but only what is used is touched.
+      if (need > text_.capacity()) text_.reserve(std::max(need, 2 * text_.capacity()));
+      text_.resize(need);
+    }
+    return text_.data() + used_;
+  }
+  void end(char* at) {
+    at[0] = '\r';
+    at[1] = '\n';
+    used_ = static_cast<std::size_t>(at + 2 - text_.data());
+    ends_.push_back(static_cast<uint32_t>(used_));
+  }
+  // A whole line at once.
+  void add(std::string_view text) {
+    char* at = line(text.size());
+    std::memcpy(at, text.data(), text.size());
+    end(at + text.size());
   }
   // The item ends the run with run-time fault `code`, before its lines.
   void fault(int code) { faults_.back() = code; }
 
   void clear() {
-    text_.clear();
+    used_ = 0;
     ends_.clear();
     firstLine_.clear();
     faults_.clear();
@@ -68,10 +88,46 @@ class alignas(64) ItemLines {
   }
 
  private:
-  std::string text_;
+  static constexpr std::size_t kScratch = 128;  // CR LF and a put's scratch (and LevelTexts' blocks)
+  std::string text_;                            // the lines in [0, used_)
+  std::size_t used_ = 0;
   std::vector<uint32_t> ends_;       // end of each line in text_, after its CR LF
   std::vector<uint32_t> firstLine_;  // per item: its first line in ends_
   std::vector<int> faults_;          // per item: 0 or a fault code
+};
+
+// A text per level, made once and copied into many lines.
+class LevelTexts {
+ public:
+  explicit LevelTexts(std::size_t levels) : pieces_(levels) {}
+  void set(uint32_t level, std::string_view text) {
+    text_.resize(end_);  // without the padding
+    pieces_[level] = {static_cast<uint32_t>(end_), static_cast<uint32_t>(text.size())};
+    text_ += text;
+    end_ = text_.size();
+    text_.append(kPadding, '\0');
+  }
+  std::size_t size(uint32_t level) const { return pieces_[level].size; }
+  // Copies the text of `level` to `at`. A short text is moved as one fixed
+  // block of kPadding bytes (the text is padded, and a line has the room).
+  char* put(char* at, uint32_t level) const {
+    const Piece piece = pieces_[level];
+    if (piece.size <= kPadding) {
+      std::memcpy(at, text_.data() + piece.at, kPadding);
+    } else {
+      std::memcpy(at, text_.data() + piece.at, piece.size);
+    }
+    return at + piece.size;
+  }
+
+ private:
+  static constexpr std::size_t kPadding = 32;
+  struct Piece {
+    uint32_t at = 0, size = 0;
+  };
+  std::string text_;
+  std::size_t end_ = 0;  // the texts end here, the padding follows
+  std::vector<Piece> pieces_;
 };
 
 // make(i, ItemLines&) makes the lines of item i; they are written to

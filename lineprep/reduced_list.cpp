@@ -8,6 +8,7 @@
 #include "common/numbers.h"
 #include "common/progress.h"
 #include "common/text.h"
+#include "lineprep/export.h"
 
 namespace lineprep {
 
@@ -29,45 +30,45 @@ void appendLevelLabel(std::string& label, const State& state, const Level& level
 }  // namespace
 
 TransitionLines::TransitionLines(const State& state)
-    : state_(state), lowerPart_(state.levelStore.size()), upperPart_(state.levelStore.size()) {
+    : state_(state),
+      fields_(state.levelStore.size()),
+      lowerPart_(state.levelStore.size()),
+      upperPart_(state.levelStore.size()) {
+  std::string text;
   for (LevelId id : state.levels) {
     const Level& level = state.level(id);
-    std::string& lower = lowerPart_[id];
-    common::appendFixed(lower, levelEnergy(level), 10, 3, RealClass::Extended);
-    lower += ' ';
-    appendLevelLabel(lower, state, level);
-    std::string& upper = upperPart_[id];
-    upper = " -";
-    common::appendFixed(upper, levelEnergy(level), 10, 3, RealClass::Extended);
-    upper += ' ';
-    appendLevelLabel(upper, state, level);
+    fields_[id] = {levelEnergy(level), experimentalMark(level), metastableMark(state, level)};
+    text.clear();
+    common::appendFixed(text, levelEnergy(level), 10, 3, RealClass::Extended);
+    text += ' ';
+    appendLevelLabel(text, state, level);
+    lowerPart_.set(id, text);
+    upperPart_.set(id, " -" + text);
   }
 }
 
 void TransitionLines::make(TransitionId id, ItemLines& out) const {
   const Transition& t = state_.transition(id);
   if (t.strength < 0.1f) return;
-  const Level& upper = state_.level(t.upper);
-  const Level& lower = state_.level(t.lower);
-  const long double upperEnergy = levelEnergy(upper);
-  const long double lowerEnergy = levelEnergy(lower);
-  const long double gap = std::fabs(upperEnergy - lowerEnergy);
+  const LevelFields& upper = fields_[t.upper];
+  const LevelFields& lower = fields_[t.lower];
+  const long double gap = std::fabs(upper.energy - lower.energy);
   if (gap == 0.0L) return out.fault(200);
-  const Parameters& p = state_.params;
-  std::string& line = out.text();
-  line += lowerPart_[t.lower];
-  line += upperPart_[t.upper];
-  common::appendFixed(line, 100000.0L / gap, 11, 3, RealClass::Extended);
-  common::appendFixed(line, t.strength, 7, 0, RealClass::Extended);
-  line += ' ';
-  line += t.doubtful ? '?' : ' ';
-  line += lower.expEnergy >= 0.0f ? '*' : ' ';
-  line += upper.expEnergy >= 0.0f ? '*' : ' ';
-  line += marksMetastable(p, upper.lifetime) ? 'M' : ' ';
-  out.end();
+  // Room for the two numbers at any width they may take.
+  char* at = out.line(lowerPart_.size(t.lower) + upperPart_.size(t.upper) + 2 * common::fieldRoom(11));
+  at = lowerPart_.put(at, t.lower);
+  at = upperPart_.put(at, t.upper);
+  at = common::putFixed(at, 100000.0L / gap, 11, 3, RealClass::Extended);
+  at = common::putFixed(at, t.strength, 7, 0, RealClass::Extended);
+  at[0] = ' ';
+  at[1] = t.doubtful ? '?' : ' ';
+  at[2] = lower.experimental;
+  at[3] = upper.experimental;
+  at[4] = upper.metastable;
+  out.end(at + 5);
 }
 
-void writeTransitionLines(State& state, common::TextWriter& file, const std::function<bool(LevelId)>& keep) {
+void writeTransitionLines(State& state, common::TextWriter& file, const std::vector<uint8_t>* keep) {
   const TransitionLines lines(state);
   const std::vector<TransitionId>& list = state.reducedTransitions;
   writeInOrder(
@@ -75,7 +76,7 @@ void writeTransitionLines(State& state, common::TextWriter& file, const std::fun
       [&](std::size_t i, ItemLines& out) {
         // The list runs by energy, the records lie in file order: fetch ahead.
         if (i + 16 < list.size()) __builtin_prefetch(&state.transition(list[i + 16]));
-        if (!keep || keep(state.transition(list[i]).upper)) lines.make(list[i], out);
+        if (!keep || (*keep)[list[i]]) lines.make(list[i], out);
       },
       file, kLineWriteError, [&](std::size_t done) {
         if (!keep) common::progressUpdate(done);  // the reduced list

@@ -1,7 +1,7 @@
 // The reduced line list and its transition line writer.
 #pragma once
 
-#include <functional>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,20 +21,26 @@ class TransitionLines {
   void make(TransitionId id, ItemLines& out) const;
 
  private:
+  // What a line takes from each of its levels, indexed by LevelId.
+  struct LevelFields {
+    long double energy = 0;  // levelEnergy
+    char experimental = ' ';
+    char metastable = ' ';
+  };
   const State& state_;
-  std::vector<std::string> lowerPart_;  // energy, blank, label
-  std::vector<std::string> upperPart_;  // " -", energy, blank, label
+  std::vector<LevelFields> fields_;
+  LevelTexts lowerPart_;  // energy, blank, label
+  LevelTexts upperPart_;  // " -", energy, blank, label
 };
 
 // The message of a failed write of a transition line (with the bell).
 extern const char* const kLineWriteError;
 
 // Writes the transition lines of the entries of reducedTransitions (only
-// those whose upper level `keep` accepts, when it is given) to `file`, in
+// those marked in `keep`, by TransitionId, when it is given) to `file`, in
 // list order, and closes it; a failed close ends the run with "Error
 // closing file. May be, insufficient space on disk." (bell).
-void writeTransitionLines(State& state, common::TextWriter& file,
-                          const std::function<bool(LevelId)>& keep = nullptr);
+void writeTransitionLines(State& state, common::TextWriter& file, const std::vector<uint8_t>* keep = nullptr);
 
 // Writes every entry of reducedTransitions to the reduced line-list file and
 // closes it.

@@ -17,6 +17,7 @@
 #include "lineprep/export.h"
 #include "lineprep/level_format.h"
 #include "lineprep/model.h"
+#include "lineprep/transitions.h"
 
 namespace {
 
@@ -230,6 +231,20 @@ int64_t referenceRemoval(State& state) {
   }
 }
 
+// Removes the unconnected levels of `state` and compares with the oracle.
+void expectRemovalAsTheRepeatedScan(State& state, int round) {
+  State expected;
+  expected.levelStore = state.levelStore;
+  expected.transitionStore = state.transitionStore;
+  expected.levels = state.levels;
+  expected.reducedTransitions = state.reducedTransitions;
+  const int64_t expectedCount = referenceRemoval(expected);
+  removeUnconnectedLevels(state);
+  ASSERT_EQ(state.levels, expected.levels) << "round " << round;
+  ASSERT_EQ(state.removedLevelCount, expectedCount) << "round " << round;
+  ASSERT_EQ(state.reducedTransitions, expected.reducedTransitions) << "round " << round;
+}
+
 TEST_F(ExportTest, RemovalMatchesTheRepeatedScan) {
   std::mt19937 random(12345);
   for (int round = 0; round < 400; ++round) {
@@ -244,16 +259,8 @@ TEST_F(ExportTest, RemovalMatchesTheRepeatedScan) {
       if (upper == lower) continue;
       addTransition(state, upper, lower, strengths[random() % 5], random() % 2 == 0);
     }
-    State expected;
-    expected.levelStore = state.levelStore;
-    expected.transitionStore = state.transitionStore;
-    expected.levels = state.levels;
-    expected.reducedTransitions = state.reducedTransitions;
-    const int64_t expectedCount = referenceRemoval(expected);
-    removeUnconnectedLevels(state);
-    ASSERT_EQ(state.levels, expected.levels) << "round " << round;
-    ASSERT_EQ(state.removedLevelCount, expectedCount) << "round " << round;
-    ASSERT_EQ(state.reducedTransitions, expected.reducedTransitions) << "round " << round;
+    expectRemovalAsTheRepeatedScan(state, round);
+    if (HasFatalFailure()) return;
     // Nothing left refers to a removed level where TRANS.DAT or the reduced
     // list could follow it.
     for (LevelId id : state.levels) {
@@ -268,6 +275,36 @@ TEST_F(ExportTest, RemovalMatchesTheRepeatedScan) {
       EXPECT_FALSE(state.transition(t).destroyed);
       EXPECT_FALSE(state.level(state.transition(t).lower).removed);
     }
+  }
+}
+
+TEST_F(ExportTest, RemovalAfterTheReductionMatchesTheRepeatedScan) {
+  // The removal with the connections the reduction counted: gA values
+  // around minGA, intensities around minIntensity (down to 1e-10 and 0),
+  // metastable levels scaled below and above 1.
+  std::mt19937 random(777);
+  for (int round = 0; round < 400; ++round) {
+    State state;
+    state.params.minGA = 1e3f;
+    state.params.intensityScale = 1000.0f;
+    state.params.minIntensity = round % 3 == 0 ? 0.0f : (round % 3 == 1 ? 1e-10f : 0.5f);
+    state.params.metastableLifetime = 1.0f;
+    state.params.metastableScaling = round % 2 == 0 ? 0.5f : 10.0f;
+    const int n = 1 + static_cast<int>(random() % 12);
+    for (int i = 0; i < n; ++i) {
+      addLevel(state, {-1, static_cast<float>(n - i), 1, 1, "  1S ", random() % 4 == 0 ? 5.0L : 0.0L});
+    }
+    const float gA[] = {0.0f, 999.0f, 1e3f, 1.5e3f, 1e8f, 1e12f, 1e15f};
+    const int links = static_cast<int>(random() % (2 * n + 1));
+    for (int k = 0; k < links; ++k) {
+      const LevelId upper = static_cast<LevelId>(random() % n);
+      const LevelId lower = static_cast<LevelId>(random() % n);
+      if (upper != lower) addTransition(state, upper, lower, gA[random() % 7], false);
+    }
+    state.maxGA = round % 4 < 2 ? 1e15f : 1e17f;  // with 1e17, a gA of 1e3 keeps 1e-11
+    reduceTransitions(state);
+    expectRemovalAsTheRepeatedScan(state, round);
+    if (HasFatalFailure()) return;
   }
 }
 

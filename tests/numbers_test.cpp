@@ -283,6 +283,97 @@ TEST(FormatFixed, AgreesWithCorrectlyRoundedDigitsInTheRangeOfTheFiles) {
   }
 }
 
+// The fields of lineprep's line lists, through both writers: energies
+// times 1000 and their differences with 3 decimals, wavelengths 100000 / gap
+// with 3 decimals, strengths with none; on and around the ties of the kept
+// digits, where the fast paths hand over to the exact ones.
+TEST(FormatFixed, LineListFieldsAgreeWithCorrectlyRoundedDigits) {
+  std::mt19937_64 random(23);
+  auto energy = [&] {
+    const float e = static_cast<float>(static_cast<double>(random() % 400000000) / 1000000.0);
+    return random() % 8 == 0 ? static_cast<float>(static_cast<long long>(e * 1000.0f)) / 1000.0f + 0.0005f : e;
+  };
+  auto check = [](long double value, int width, int decimals) {
+    std::string expected = test::fixedFromPrintf(value, decimals);
+    if (static_cast<int>(expected.size()) < width) expected.insert(0, width - expected.size(), ' ');
+    std::string appended = "#";
+    common::appendFixed(appended, value, width, decimals, RealClass::Extended);
+    char buffer[common::fieldRoom(13) + 1] = {'#'};
+    char* end = common::putFixed(buffer + 1, value, width, decimals, RealClass::Extended);
+    ASSERT_EQ(appended, "#" + expected) << static_cast<double>(value) << " decimals " << decimals;
+    ASSERT_EQ(std::string(buffer, end), "#" + expected) << static_cast<double>(value) << " decimals " << decimals;
+  };
+  for (int i = 0; i < 200000; ++i) {
+    const float upper = energy(), lower = energy();
+    const long double difference = std::fabs(static_cast<long double>(upper)) * 1000.0L -
+                                   std::fabs(static_cast<long double>(lower)) * 1000.0L;
+    check(difference, 13, 3);
+    check(static_cast<long double>(upper) * 1000.0L, 12, 3);
+    if (upper != lower) check(100000.0L / std::fabs(static_cast<long double>(upper) - lower), 11, 3);
+    // A wavelength a few units of the last place from a tie of its thousandths.
+    long double wavelength = (static_cast<long double>(random() % 100000000) + 0.5L) / 1000.0L;
+    for (int step = static_cast<int>(random() % 9) - 4; step != 0; step += step < 0 ? 1 : -1) {
+      wavelength = std::nextafter(wavelength, step < 0 ? 0.0L : INFINITY);
+    }
+    check(wavelength, 11, 3);
+    // Strengths: whole halves and their float neighbours, and intensities.
+    const float half = static_cast<float>(random() % 20000000) / 2.0f;
+    check(half, 7, 0);
+    check(std::nextafter(half, (random() % 2) ? INFINITY : 0.0f), 6, 0);
+    check(std::ldexp(static_cast<float>(random() % 16777216), static_cast<int>(random() % 60) - 50), 7, 0);
+  }
+}
+
+TEST(FormatFixed, DifferencesOfFloatFieldsPutAsTheirLongDoubleValues) {
+  // Energies as the files hold them and every kind of bit pattern: equal,
+  // zero, subnormal and far apart values, negative ones and non-finite ones.
+  std::mt19937_64 random(31);
+  auto anyFloat = [&] {
+    const uint32_t bits = static_cast<uint32_t>(random());
+    float value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+  };
+  auto energy = [&] { return static_cast<float>(static_cast<double>(random() % 400000000) / 1000000.0); };
+  for (int i = 0; i < 1000000; ++i) {
+    float a = energy(), b = energy();
+    switch (i % 5) {
+      case 1: b = a; break;
+      case 2: a = anyFloat(), b = anyFloat(); break;
+      case 3: a = std::fabs(anyFloat()), b = std::ldexp(a, static_cast<int>(random() % 60) - 30); break;
+      case 4: b = random() % 2 ? 0.0f : std::nextafter(a, 0.0f); break;
+      default: break;
+    }
+    const uint32_t factor = i % 7 == 0 ? 1 : 1000;
+    const int decimals = i % 4 == 0 ? 0 : 3;
+    char expected[common::fieldRoom(60)];
+    char got[common::fieldRoom(60)];
+    const long double value = static_cast<long double>(a) * factor - static_cast<long double>(b) * factor;
+    const std::string want(expected, common::putFixed(expected, value, 13, decimals, RealClass::Extended));
+    ASSERT_EQ(std::string(got, common::putFixedDifference(got, a, b, factor, 13, decimals, RealClass::Extended)), want)
+        << static_cast<double>(a) << " - " << static_cast<double>(b) << " x " << factor;
+  }
+}
+
+TEST(FormatFixed, FloatFieldsPutAsTheirLongDoubleValues) {
+  // Every kind of 32-bit value: all exponents, subnormals, zeros of both
+  // signs, infinities and not-a-number values, halves of the last decimal.
+  std::mt19937_64 random(29);
+  for (int i = 0; i < 1000000; ++i) {
+    const uint32_t bits = static_cast<uint32_t>(random());
+    float value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    if (i % 4 == 0) value = (static_cast<float>(random() % 2000000) + 0.5f) / std::pow(10.0f, static_cast<float>(i % 3));
+    const int decimals = static_cast<int>(random() % 5);
+    const int width = static_cast<int>(random() % 14);
+    char fromFloat[common::fieldRoom(40)];
+    char fromLongDouble[common::fieldRoom(40)];
+    const std::string expected(fromLongDouble, common::putFixed(fromLongDouble, static_cast<long double>(value), width, decimals, RealClass::Extended));
+    ASSERT_EQ(std::string(fromFloat, common::putFixed(fromFloat, value, width, decimals, RealClass::Extended)), expected)
+        << "bits " << bits << " decimals " << decimals;
+  }
+}
+
 }  // namespace
 
 namespace {

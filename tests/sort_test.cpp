@@ -126,4 +126,30 @@ TEST(MergeExchangeSort, DescendingFloatKeysExchangeAsThePlainSort) {
   }
 }
 
+TEST(MergeExchangeSort, LanesAndPairsMakeTheSameExchanges) {
+  // The whole sequence of passes made by each way on the same keys, with
+  // passes cut into pieces at odd places; keys from a few values, so that
+  // most comparisons meet equal keys.
+  if (!common::hasVectorExchange()) GTEST_SKIP() << "no AVX2 on this processor";
+  std::mt19937 random(7);
+  for (int round = 0; round < 200; ++round) {
+    const int64_t n = round < 70 ? round : static_cast<int64_t>(random() % 5000);
+    std::vector<float> byPairs(static_cast<std::size_t>(n));
+    for (float& key : byPairs) key = static_cast<float>(random() % 9) - 2.0f;
+    std::vector<float> byLanes = byPairs;
+    std::vector<uint32_t> pairIds(byPairs.size()), laneIds(byPairs.size());
+    for (std::size_t i = 0; i < pairIds.size(); ++i) pairIds[i] = laneIds[i] = static_cast<uint32_t>(i);
+    common::forEachMergeExchangePass(n, [&](int64_t p, int64_t r, int64_t d) {
+      if (n - d <= r) return;
+      const int64_t cut = r + static_cast<int64_t>(random() % static_cast<unsigned>(n - d - r + 1));
+      for (auto [from, to] : {std::pair{r, cut}, std::pair{cut, n - d}}) {
+        common::exchangeDescendingByPairs(byPairs.data(), pairIds.data(), p, r, d, from, to);
+        common::exchangeDescendingByLanes(byLanes.data(), laneIds.data(), p, r, d, from, to);
+      }
+    });
+    ASSERT_EQ(laneIds, pairIds) << "n = " << n;
+    ASSERT_EQ(byLanes, byPairs) << "n = " << n;
+  }
+}
+
 }  // namespace

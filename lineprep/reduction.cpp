@@ -1,0 +1,92 @@
+// The reduction of the stored transitions to the reduced list, and its sort.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "common/faults.h"
+#include "common/numbers.h"
+#include "common/sort.h"
+#include "common/workers.h"
+#include "lineprep/connections.h"
+#include "lineprep/transitions.h"
+
+namespace lineprep {
+
+namespace {
+
+// Reduces one transition of a level; true when it is taken.
+bool reduceTransition(State& state, Transition& t, bool metastable) {
+  const Parameters& p = state.params;
+  if (metastable) t.strength = common::toFloat(static_cast<long double>(t.strength) * p.metastableScaling);
+  if (t.strength < p.minGA) return false;
+  // With a maxGA of 0 there is nothing to normalise by: the intensity is 0.
+  t.strength = state.maxGA == 0.0f ? 0.0f
+                                   : common::toFloat(static_cast<long double>(t.strength) * p.intensityScale /
+                                                     static_cast<long double>(state.maxGA));
+  if (t.strength >= p.minIntensity) return true;
+  t.strength = 0.0f;
+  return false;
+}
+
+}  // namespace
+
+void reduceTransitions(State& state) {
+  common::setFaultLocation("lineprep, reduction of the transitions");
+  // The connections of the levels are counted on the way, for the removal.
+  startCountingConnections(state.connections, state.levelStore.size());
+  for (LevelId id : state.levels) {
+    const Level& level = state.level(id);
+    const bool metastable = scalesMetastable(state.params, level.lifetime);
+    for (TransitionId tid : level.transitions) {
+      Transition& t = state.transition(tid);
+      t.reduced = reduceTransition(state, t, metastable);
+      if (t.reduced) {
+        state.reducedTransitions.push_back(tid);
+        if (metastable) ++state.metastableTransitionCount;
+      }
+      countConnections(state.connections, id, t);
+    }
+  }
+  state.connections.counted = true;
+}
+
+void sortReducedTransitions(State& state) {
+  const std::size_t n = state.reducedTransitions.size();
+  std::vector<float> keys(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Transition& t = state.transition(state.reducedTransitions[i]);
+    const long double difference = static_cast<long double>(levelEnergy(state.level(t.upper))) -
+                                   static_cast<long double>(levelEnergy(state.level(t.lower)));
+    keys[i] = common::toFloat(std::fabs(difference));
+  }
+  // The passes are taken down first and then run on the threads in one
+  // call; a long pass is split, its exchanges being disjoint.
+  struct Pass {
+    int64_t first, last;
+    std::function<void(int64_t, int64_t)> work;
+  };
+  std::vector<Pass> passes;
+  common::mergeExchangeSortDescending(keys.data(), state.reducedTransitions.data(), n,
+                                      [&](int64_t first, int64_t last, const auto& work) {
+                                        passes.push_back({first, last, work});
+                                      });
+  common::WorkerPool& pool = common::sharedPool();
+  constexpr int64_t kShortestPiece = 32768;
+  const int64_t most = std::min<int64_t>(pool.threads() * 2, 32);
+  auto piecesOf = [&](const Pass& pass) {
+    return pool.threads() < 2 ? 1 : std::clamp<int64_t>((pass.last - pass.first) / kShortestPiece, 1, most);
+  };
+  pool.runPhases(
+      passes.size(), [&](std::size_t phase) { return static_cast<std::size_t>(piecesOf(passes[phase])); },
+      [&](std::size_t phase, std::size_t piece) {
+        const Pass& pass = passes[phase];
+        const int64_t pieces = piecesOf(pass);
+        const int64_t span = pass.last - pass.first;
+        const auto k = static_cast<int64_t>(piece);
+        pass.work(pass.first + span * k / pieces, pass.first + span * (k + 1) / pieces);
+      });
+}
+
+}  // namespace lineprep
