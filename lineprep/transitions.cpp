@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/console.h"
@@ -330,6 +331,55 @@ std::size_t listFirstOfEachLower(State& state, const std::vector<uint32_t>& orde
   return count;
 }
 
+// Work on `count` candidates is shared out in at most `most` pieces of at
+// least this many; a single piece runs on this thread alone.
+constexpr std::size_t kShortestPiece = 65536;
+
+std::size_t piecesFor(std::size_t count, std::size_t most) {
+  return std::clamp<std::size_t>(count / kShortestPiece, 1, most);
+}
+
+void runPieces(common::WorkerPool& pool, std::size_t pieces, const std::function<void(std::size_t)>& piece) {
+  if (pieces == 1) return piece(0);
+  pool.run(pieces, piece);
+}
+
+// The candidates by upper level, in the order found within each: those of
+// `upper` are order[starts[upper]] to order[starts[upper + 1] - 1].
+struct CandidatesByUpper {
+  std::vector<uint32_t> starts;
+  std::vector<uint32_t> order;
+};
+
+// A counting sort whose counting and placing are shared out by ranges of
+// candidates; each range places its own after those of the ranges before.
+CandidatesByUpper sortByUpper(const State& state, common::WorkerPool& pool) {
+  const std::size_t levels = state.levelStore.size();
+  const std::size_t n = state.transitionStore.size();
+  const std::size_t ranges = piecesFor(n, pool.threads());
+  auto forEachIn = [&](std::size_t r, const auto& take) {
+    for (std::size_t id = n * r / ranges; id < n * (r + 1) / ranges; ++id) take(id, state.transitionStore[id].upper);
+  };
+  // Range r's count of each upper level, then where its next one goes.
+  std::vector<uint32_t> next(ranges * levels, 0);
+  runPieces(pool, ranges, [&](std::size_t r) {
+    uint32_t* counts = next.data() + r * levels;
+    forEachIn(r, [&](std::size_t, LevelId upper) { ++counts[upper]; });
+  });
+  CandidatesByUpper sorted{std::vector<uint32_t>(levels + 1, 0), std::vector<uint32_t>(n)};
+  uint32_t position = 0;
+  for (std::size_t upper = 0; upper < levels; ++upper) {
+    sorted.starts[upper] = position;
+    for (std::size_t r = 0; r < ranges; ++r) position += std::exchange(next[r * levels + upper], position);
+  }
+  sorted.starts[levels] = position;
+  runPieces(pool, ranges, [&](std::size_t r) {
+    uint32_t* places = next.data() + r * levels;
+    forEachIn(r, [&](std::size_t id, LevelId upper) { sorted.order[places[upper]++] = static_cast<uint32_t>(id); });
+  });
+  return sorted;
+}
+
 // Removes the marked candidates from the store, the others keeping their
 // order, and renumbers the level lists to match.
 void removeDropped(State& state, const std::vector<uint8_t>& dropped) {
@@ -350,35 +400,21 @@ void removeDropped(State& state, const std::vector<uint8_t>& dropped) {
 void keepFirstOfEachPair(State& state) {
   const std::size_t levels = state.levelStore.size();
   const std::size_t n = state.transitionStore.size();
-  // The candidates by upper level, in the order found within each.
-  std::vector<uint32_t> starts(levels + 1, 0);
-  for (const Transition& t : state.transitionStore) ++starts[t.upper + 1];
-  for (std::size_t id = 0; id < levels; ++id) starts[id + 1] += starts[id];
-  std::vector<uint32_t> order(n);
-  {
-    std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
-    for (std::size_t id = 0; id < n; ++id) order[next[state.transitionStore[id].upper]++] = static_cast<uint32_t>(id);
-  }
-  // The upper levels in pieces of about the same count of candidates.
-  constexpr std::size_t kShortestPiece = 65536;
   common::WorkerPool& pool = common::sharedPool();
-  const std::size_t pieces = std::clamp<std::size_t>(n / kShortestPiece, 1, pool.threads() * 4);
+  const CandidatesByUpper byUpper = sortByUpper(state, pool);
+  // The upper levels in pieces of about the same count of candidates.
+  const std::size_t pieces = piecesFor(n, pool.threads() * 4);
   std::vector<LevelId> bounds(pieces + 1, static_cast<LevelId>(levels));
   bounds[0] = 0;
   for (std::size_t k = 1; k < pieces; ++k) {
-    const auto at = std::upper_bound(starts.begin(), starts.end(), static_cast<uint32_t>(n * k / pieces));
-    bounds[k] = std::max(bounds[k - 1], static_cast<LevelId>(at - starts.begin() - 1));
+    const auto at = std::upper_bound(byUpper.starts.begin(), byUpper.starts.end(), static_cast<uint32_t>(n * k / pieces));
+    bounds[k] = std::max(bounds[k - 1], static_cast<LevelId>(at - byUpper.starts.begin() - 1));
   }
   std::vector<uint8_t> dropped(n, 0);
   std::vector<std::size_t> droppedIn(pieces, 0);
-  auto listPiece = [&](std::size_t k) {
-    droppedIn[k] = listFirstOfEachLower(state, order, starts, bounds[k], bounds[k + 1], dropped);
-  };
-  if (pieces == 1) {
-    listPiece(0);
-  } else {
-    pool.run(pieces, listPiece);
-  }
+  runPieces(pool, pieces, [&](std::size_t k) {
+    droppedIn[k] = listFirstOfEachLower(state, byUpper.order, byUpper.starts, bounds[k], bounds[k + 1], dropped);
+  });
   for (std::size_t count : droppedIn) {
     if (count != 0) return removeDropped(state, dropped);
   }
