@@ -234,8 +234,9 @@ class LineSequence {
 constexpr std::size_t kBlockBytes = std::size_t{256} << 10;
 
 // Room for the transitions a listing of `bytes` may hold, reserved ahead
-// so that the scan does not copy the store as it grows: a transition line
-// takes about 100 bytes; a listing of shorter ones grows the store further.
+// so that the scan does not copy the store as it grows. A transition line
+// takes about 90 bytes and not all are taken down; a listing that holds
+// more grows the store further. Room not used takes no memory.
 void reserveTransitionStore(State& state, uint64_t bytes) {
   constexpr uint64_t kBytesPerReserved = 64;
   state.transitionStore.reserve(static_cast<std::size_t>(std::min<uint64_t>(bytes / kBytesPerReserved, UINT32_MAX)));
