@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/console.h"
@@ -28,66 +29,6 @@ using common::columns;
 using common::containsText;
 using common::RealClass;
 
-// ---- TransitionIndex ----
-
-std::size_t TransitionIndex::slotOf(LevelId lower, std::size_t mask) {
-  return static_cast<std::size_t>((static_cast<uint64_t>(lower) * 0x9E3779B97F4A7C15ull) >> 40) & mask;
-}
-
-TransitionId TransitionIndex::find(const State&, LevelId upper, LevelId lower) const {
-  if (upper >= byUpper_.size()) return kNoTransition;
-  const std::vector<uint64_t>& entries = byUpper_[upper].entries;
-  if (entries.empty()) return kNoTransition;
-  const std::size_t mask = entries.size() - 1;
-  const uint64_t key = static_cast<uint64_t>(lower) + 1;
-  for (std::size_t i = slotOf(lower, mask);; i = (i + 1) & mask) {
-    const uint64_t entry = entries[i];
-    if (entry == 0) return kNoTransition;
-    if ((entry >> 32) == key) return static_cast<TransitionId>(entry);
-  }
-}
-
-void TransitionIndex::place(Table& table, uint64_t entry) {
-  const std::size_t mask = table.entries.size() - 1;
-  std::size_t i = slotOf(static_cast<LevelId>((entry >> 32) - 1), mask);
-  while (table.entries[i] != 0) i = (i + 1) & mask;
-  table.entries[i] = entry;
-}
-
-void TransitionIndex::insert(const State& state, TransitionId id) {
-  const Transition& t = state.transition(id);
-  addIfAbsent(state, t.upper, t.lower, id);
-}
-
-bool TransitionIndex::addIfAbsent(const State& state, LevelId upper, LevelId lower, TransitionId id) {
-  if (upper >= byUpper_.size()) byUpper_.resize(std::max<std::size_t>(upper + 1, state.levelStore.size()));
-  Table& table = byUpper_[upper];
-  if (table.entries.empty()) table.entries.assign(16, 0);
-  const std::size_t mask = table.entries.size() - 1;
-  const uint64_t key = static_cast<uint64_t>(lower) + 1;
-  std::size_t i = slotOf(lower, mask);
-  for (; table.entries[i] != 0; i = (i + 1) & mask) {
-    if ((table.entries[i] >> 32) == key) return false;
-  }
-  const uint64_t entry = key << 32 | id;
-  if ((table.count + 1) * 2 > table.entries.size()) {
-    std::vector<uint64_t> old = std::move(table.entries);
-    table.entries.assign(old.size() * 2, 0);
-    for (uint64_t held : old) {
-      if (held != 0) place(table, held);
-    }
-    place(table, entry);
-  } else {
-    table.entries[i] = entry;
-  }
-  ++table.count;
-  return true;
-}
-
-TransitionId findTransition(const State& state, const TransitionScan& scan, LevelId upper, LevelId lower) {
-  return scan.pairs.find(state, upper, lower);
-}
-
 // ---- The scan ----
 
 namespace {
@@ -96,7 +37,7 @@ struct ScanState {
   bool inTable = false;
   LevelId firstLevel = kNoLevel;
   float numberAfterGA = 0.0f;
-  int64_t storedTransitionCount = 0;
+  int64_t takenTransitionCount = 0;  // transitions taken down, pairs found again included
 };
 
 // gA as the store takes it: its 32-bit value and whether it reaches minGA;
@@ -112,10 +53,11 @@ StoredGA storedGA(const ScannedLine& line, float minGA) {
   return {static_cast<float>(gA), gA >= minGA};
 }
 
-// A transition line whose two levels are known: counted for maxGA and
-// stored under its upper level unless its pair is there already.
-void storeTransition(State& state, TransitionScan& scan, ScanState& s, StoredGA gA, LevelId secondLevel,
-                     float secondEnergy) {
+// A transition line whose two levels are known: counted for maxGA and, at
+// or above minGA, taken down under its upper level. A pair taken down
+// before keeps its place: the later ones are dropped after the scan
+// (keepFirstOfEachPair), as nothing in the scan asks whether they were.
+void storeTransition(State& state, ScanState& s, StoredGA gA, LevelId secondLevel, float secondEnergy) {
   if (s.firstLevel == kNoLevel || secondLevel == kNoLevel) return;
   const float firstEnergy = state.level(s.firstLevel).calcEnergy;
   const uint8_t sorting = state.params.printSorting;
@@ -124,16 +66,16 @@ void storeTransition(State& state, TransitionScan& scan, ScanState& s, StoredGA 
   const LevelId lower = firstEnergy > secondEnergy ? secondLevel : s.firstLevel;
 
   if (gA.value > state.maxGA) state.maxGA = common::toFloat(gA.value);
-  const auto id = static_cast<TransitionId>(state.transitionStore.size());
-  if (gA.atLeastMinGA && scan.pairs.addIfAbsent(state, upper, lower, id)) {
-    Transition t;
-    t.strength = common::toFloat(gA.value);
-    t.doubtful = std::fabs(static_cast<long double>(s.numberAfterGA)) < 0.2L;
-    t.upper = upper;
-    t.lower = lower;
-    state.transitionStore.push_back(t);
-    ++s.storedTransitionCount;
-  }
+  if (!gA.atLeastMinGA) return;
+  Transition t;
+  t.strength = common::toFloat(gA.value);
+  t.doubtful = std::fabs(static_cast<long double>(s.numberAfterGA)) < 0.2L;
+  t.upper = upper;
+  t.lower = lower;
+  state.transitionStore.push_back(t);
+  // The first one taken down is always kept: the count of kept ones is 0
+  // exactly while this one is.
+  ++s.takenTransitionCount;
 }
 
 void transitionLine(State& state, TransitionScan& scan, ScanState& s, const ScannedLine& line) {
@@ -143,7 +85,7 @@ void transitionLine(State& state, TransitionScan& scan, ScanState& s, const Scan
     if (afterOk) s.numberAfterGA = common::toFloat(line.after);
   }
   if (!line.gaOk || !afterOk) {
-    if (s.storedTransitionCount == 0) common::failWith("Transitions source file format error.");
+    if (s.takenTransitionCount == 0) common::failWith("Transitions source file format error.");
     if (!afterOk) s.numberAfterGA = 0.0f;
   }
 
@@ -155,7 +97,7 @@ void transitionLine(State& state, TransitionScan& scan, ScanState& s, const Scan
   } else {
     secondLevel = matchOtherLevel(state, scan.matcher, line, secondEnergy);
   }
-  storeTransition(state, scan, s, storedGA(line, state.params.minGA), secondLevel, secondEnergy);
+  storeTransition(state, s, storedGA(line, state.params.minGA), secondLevel, secondEnergy);
 }
 
 void lifetimeLine(State& state, const ScanState& s, std::string_view line) {
@@ -244,7 +186,7 @@ class LineSequence {
       if (s_.inTable && ready.other[group] != kNoLevel && block.indexVersion == scan_.matcher.index.version()) {
         section_ = Section::None;
         s_.numberAfterGA = ready.after;
-        storeTransition(state_, scan_, s_, ready.gA, ready.other[group], ready.otherEnergy[group]);
+        storeTransition(state_, s_, ready.gA, ready.other[group], ready.otherEnergy[group]);
         return false;
       }
     }
@@ -291,15 +233,13 @@ class LineSequence {
 // The listing is read in blocks of this size.
 constexpr std::size_t kBlockBytes = std::size_t{256} << 10;
 
-// Each level's list of the transitions it is the upper level of, in the
-// order they were found: the scan stores them only in transitionStore.
-void listUnderUpperLevels(State& state) {
-  std::vector<uint32_t> counts(state.levelStore.size(), 0);
-  for (const Transition& t : state.transitionStore) ++counts[t.upper];
-  for (std::size_t id = 0; id < counts.size(); ++id) state.levelStore[id].transitions.reserve(counts[id]);
-  for (std::size_t id = 0; id < state.transitionStore.size(); ++id) {
-    state.level(state.transitionStore[id].upper).transitions.push_back(static_cast<TransitionId>(id));
-  }
+// Room for the transitions a listing of `bytes` may hold, reserved ahead
+// so that the scan does not copy the store as it grows. A transition line
+// takes about 90 bytes and not all are taken down; a listing that holds
+// more grows the store further. Room not used takes no memory.
+void reserveTransitionStore(State& state, uint64_t bytes) {
+  constexpr uint64_t kBytesPerReserved = 64;
+  state.transitionStore.reserve(static_cast<std::size_t>(std::min<uint64_t>(bytes / kBytesPerReserved, UINT32_MAX)));
 }
 
 }  // namespace
@@ -308,6 +248,7 @@ void analyseTransitions(State& state, TransitionScan& scan) {
   common::setFaultLocation("lineprep, analysis of the transitions file");
   scan.matcher.index.build(state);
   common::TextReader& file = state.params.transitionsFile;
+  reserveTransitionStore(state, file.size());
   // The blocks ahead are read and examined on the shared threads while this
   // thread takes the lines of the current one in order. The examination
   // looks up the other levels of the transition lines with the level index
@@ -357,7 +298,127 @@ void analyseTransitions(State& state, TransitionScan& scan) {
   }
   common::progressEnd();
   if (!stoppedByError) checkListingRead(file, kTransitionsReadError);
-  listUnderUpperLevels(state);
+  keepFirstOfEachPair(state);
+}
+
+// ---- The pairs ----
+
+namespace {
+
+// The candidates of the upper levels [first, last), listed by `order` in
+// runs from starts[upper]: each level's list of the first of each lower
+// level, in the order found; a later one is marked in `dropped`. Returns
+// the count of those marked.
+std::size_t listFirstOfEachLower(State& state, const std::vector<uint32_t>& order,
+                                 const std::vector<uint32_t>& starts, LevelId first, LevelId last,
+                                 std::vector<uint8_t>& dropped) {
+  std::vector<uint32_t> seenUnder(state.levelStore.size(), 0);  // upper + 1 that met the lower level
+  std::size_t count = 0;
+  for (LevelId upper = first; upper < last; ++upper) {
+    std::vector<TransitionId>& list = state.level(upper).transitions;
+    list.reserve(starts[upper + 1] - starts[upper]);
+    for (uint32_t k = starts[upper]; k < starts[upper + 1]; ++k) {
+      const TransitionId id = order[k];
+      uint32_t& seen = seenUnder[state.transition(id).lower];
+      if (seen == upper + 1) {
+        dropped[id] = 1;
+        ++count;
+      } else {
+        seen = upper + 1;
+        list.push_back(id);
+      }
+    }
+  }
+  return count;
+}
+
+// Work on `count` candidates is shared out in at most `most` pieces of at
+// least this many; a single piece runs on this thread alone.
+constexpr std::size_t kShortestPiece = 65536;
+
+std::size_t piecesFor(std::size_t count, std::size_t most) {
+  return std::clamp<std::size_t>(count / kShortestPiece, 1, most);
+}
+
+void runPieces(common::WorkerPool& pool, std::size_t pieces, const std::function<void(std::size_t)>& piece) {
+  if (pieces == 1) return piece(0);
+  pool.run(pieces, piece);
+}
+
+// The candidates by upper level, in the order found within each: those of
+// `upper` are order[starts[upper]] to order[starts[upper + 1] - 1].
+struct CandidatesByUpper {
+  std::vector<uint32_t> starts;
+  std::vector<uint32_t> order;
+};
+
+// A counting sort whose counting and placing are shared out by ranges of
+// candidates; each range places its own after those of the ranges before.
+CandidatesByUpper sortByUpper(const State& state, common::WorkerPool& pool) {
+  const std::size_t levels = state.levelStore.size();
+  const std::size_t n = state.transitionStore.size();
+  const std::size_t ranges = piecesFor(n, pool.threads());
+  auto forEachIn = [&](std::size_t r, const auto& take) {
+    for (std::size_t id = n * r / ranges; id < n * (r + 1) / ranges; ++id) take(id, state.transitionStore[id].upper);
+  };
+  // Range r's count of each upper level, then where its next one goes.
+  std::vector<uint32_t> next(ranges * levels, 0);
+  runPieces(pool, ranges, [&](std::size_t r) {
+    uint32_t* counts = next.data() + r * levels;
+    forEachIn(r, [&](std::size_t, LevelId upper) { ++counts[upper]; });
+  });
+  CandidatesByUpper sorted{std::vector<uint32_t>(levels + 1, 0), std::vector<uint32_t>(n)};
+  uint32_t position = 0;
+  for (std::size_t upper = 0; upper < levels; ++upper) {
+    sorted.starts[upper] = position;
+    for (std::size_t r = 0; r < ranges; ++r) position += std::exchange(next[r * levels + upper], position);
+  }
+  sorted.starts[levels] = position;
+  runPieces(pool, ranges, [&](std::size_t r) {
+    uint32_t* places = next.data() + r * levels;
+    forEachIn(r, [&](std::size_t id, LevelId upper) { sorted.order[places[upper]++] = static_cast<uint32_t>(id); });
+  });
+  return sorted;
+}
+
+// Removes the marked candidates from the store, the others keeping their
+// order, and renumbers the level lists to match.
+void removeDropped(State& state, const std::vector<uint8_t>& dropped) {
+  std::vector<TransitionId> newId(state.transitionStore.size());
+  TransitionId kept = 0;
+  for (std::size_t id = 0; id < newId.size(); ++id) {
+    newId[id] = kept;
+    if (dropped[id] == 0) state.transitionStore[kept++] = state.transitionStore[id];
+  }
+  state.transitionStore.resize(kept);
+  for (Level& level : state.levelStore) {
+    for (TransitionId& id : level.transitions) id = newId[id];
+  }
+}
+
+}  // namespace
+
+void keepFirstOfEachPair(State& state) {
+  const std::size_t levels = state.levelStore.size();
+  const std::size_t n = state.transitionStore.size();
+  common::WorkerPool& pool = common::sharedPool();
+  const CandidatesByUpper byUpper = sortByUpper(state, pool);
+  // The upper levels in pieces of about the same count of candidates.
+  const std::size_t pieces = piecesFor(n, pool.threads() * 4);
+  std::vector<LevelId> bounds(pieces + 1, static_cast<LevelId>(levels));
+  bounds[0] = 0;
+  for (std::size_t k = 1; k < pieces; ++k) {
+    const auto at = std::upper_bound(byUpper.starts.begin(), byUpper.starts.end(), static_cast<uint32_t>(n * k / pieces));
+    bounds[k] = std::max(bounds[k - 1], static_cast<LevelId>(at - byUpper.starts.begin() - 1));
+  }
+  std::vector<uint8_t> dropped(n, 0);
+  std::vector<std::size_t> droppedIn(pieces, 0);
+  runPieces(pool, pieces, [&](std::size_t k) {
+    droppedIn[k] = listFirstOfEachLower(state, byUpper.order, byUpper.starts, bounds[k], bounds[k + 1], dropped);
+  });
+  for (std::size_t count : droppedIn) {
+    if (count != 0) return removeDropped(state, dropped);
+  }
 }
 
 // ---- The reduction ----

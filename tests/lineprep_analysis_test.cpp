@@ -166,29 +166,43 @@ TEST(MoveConfig, ExchangesSlotsInTheTableTheLevelsAndTheIndex) {
   EXPECT_EQ(*state.configTable.slots[60], "3d2  ");
 }
 
-TEST(TransitionIndex, FindsEveryStoredPairAndNoOther) {
-  State state;
-  TransitionIndex pairs;
-  for (LevelId upper = 0; upper < 60; ++upper) {
-    for (LevelId lower = 0; lower < 60; lower += 1 + upper % 3) {
+// The first transition of each pair stays, in the order found, in the store
+// and in its upper level's list, against a plain model; with enough of them
+// that the levels are shared out in several pieces, and with none found
+// twice (nothing to remove).
+TEST(KeepFirstOfEachPair, AgreesWithKeepingTheFirstOfEachPairInTurn) {
+  for (const int repeats : {6, 0}) {
+    State state;
+    state.levelStore.resize(300);
+    std::mt19937 random(5);
+    std::vector<Transition> model;
+    std::vector<std::vector<TransitionId>> lists(state.levelStore.size());
+    std::vector<std::vector<bool>> seen(300, std::vector<bool>(300, false));
+    const int count = repeats == 0 ? 40000 : 250000;
+    for (int k = 0; k < count; ++k) {
       Transition t;
-      t.upper = upper;
-      t.lower = lower;
+      t.upper = static_cast<LevelId>(random() % 300);
+      t.lower = static_cast<LevelId>(random() % (repeats == 0 ? 300 : 300 / repeats));
+      t.strength = static_cast<float>(k);
+      t.doubtful = k % 3 == 0;
+      if (repeats == 0 && seen[t.upper][t.lower]) continue;
       state.transitionStore.push_back(t);
-      pairs.insert(state, static_cast<TransitionId>(state.transitionStore.size() - 1));
-    }
-  }
-  for (LevelId upper = 0; upper < 60; ++upper) {
-    for (LevelId lower = 0; lower < 60; ++lower) {
-      const TransitionId id = pairs.find(state, upper, lower);
-      if (lower % (1 + upper % 3) == 0) {
-        ASSERT_NE(id, kNoTransition);
-        EXPECT_EQ(state.transition(id).upper, upper);
-        EXPECT_EQ(state.transition(id).lower, lower);
-      } else {
-        EXPECT_EQ(id, kNoTransition);
+      if (!seen[t.upper][t.lower]) {
+        seen[t.upper][t.lower] = true;
+        lists[t.upper].push_back(static_cast<TransitionId>(model.size()));
+        model.push_back(t);
       }
     }
+    keepFirstOfEachPair(state);
+    ASSERT_EQ(state.transitionStore.size(), model.size()) << repeats;
+    for (std::size_t id = 0; id < model.size(); ++id) {
+      const Transition& t = state.transition(static_cast<TransitionId>(id));
+      ASSERT_EQ(t.strength, model[id].strength) << id;
+      ASSERT_EQ(t.doubtful, model[id].doubtful) << id;
+      ASSERT_EQ(t.upper, model[id].upper) << id;
+      ASSERT_EQ(t.lower, model[id].lower) << id;
+    }
+    for (LevelId upper = 0; upper < 300; ++upper) EXPECT_EQ(state.level(upper).transitions, lists[upper]) << upper;
   }
 }
 
