@@ -20,7 +20,18 @@ LineBlocks::LineBlocks(TextReader& file, std::size_t blockBytes, int capacity, i
       finished_(blocks_.size()) {}
 
 bool LineBlocks::next(std::vector<std::string_view>& lines) {
-  lines.clear();
+  Piece piece;
+  if (!take(piece)) {
+    lines.clear();
+    return false;
+  }
+  cut(piece, lines);
+  return true;
+}
+
+char LineBlocks::lineEnd() const { return file_.unixLines() ? kLF : kCR; }
+
+bool LineBlocks::take(Piece& piece) {
   turn_ = (turn_ + 1) % blocks_.size();
   block_ = &blocks_[turn_];
   finishedLine_ = &finished_[turn_];
@@ -42,29 +53,31 @@ bool LineBlocks::next(std::vector<std::string_view>& lines) {
       failed = got < 0;
       break;
     }
+    piece = Piece{block_->data(), 0, 0, end, nullptr, lineEnd()};
     std::size_t from = 0;
-    if (carrying_) finishCarried(lines, from, end, atEnd);
-    if (!done_) cutLines(from, end, atEnd, lines);
+    if (carrying_) finishCarried(piece, from, end, atEnd);
+    piece.from = piece.stop = from;
+    if (!done_) piece.stop = endOfWholeLines(from, end, atEnd);
     if (failed) {
       // What follows the last whole line is never passed on.
       done_ = true;
       carrying_ = false;
     }
     if (atEnd) done_ = true;
-    if (!lines.empty()) return true;
+    if (piece.first != nullptr || piece.stop > piece.from) return true;
   }
   return false;
 }
 
 // Ends the line carried over from the previous block with the bytes from
 // `from`; moves `from` past them.
-void LineBlocks::finishCarried(std::vector<std::string_view>& lines, std::size_t& from, std::size_t end, bool atEnd) {
+void LineBlocks::finishCarried(Piece& piece, std::size_t& from, std::size_t end, bool atEnd) {
   const char* data = block_->data();
   auto emit = [&] {
     finishedLine_->swap(carried_);
     carried_.clear();
     carrying_ = false;
-    lines.emplace_back(*finishedLine_);
+    piece.first = finishedLine_;
   };
   if (carriedCR_) {
     if (end > 0) {
@@ -77,20 +90,20 @@ void LineBlocks::finishCarried(std::vector<std::string_view>& lines, std::size_t
     }
     return;
   }
-  const char lineEnd = file_.unixLines() ? kLF : kCR;
+  const char ending = lineEnd();
   const char* z = static_cast<const char*>(std::memchr(data, kCtrlZ, end));
   const std::size_t limit = z ? static_cast<std::size_t>(z - data) : end;
-  const char* t = static_cast<const char*>(std::memchr(data, lineEnd, limit));
+  const char* t = static_cast<const char*>(std::memchr(data, ending, limit));
   const std::size_t stop = t ? static_cast<std::size_t>(t - data) : limit;
   if (carried_.size() < capacity_) carried_.append(data, std::min(stop, capacity_ - carried_.size()));
   if (t) {
     from = stop + 1;
-    if (lineEnd == kCR && from >= end && !atEnd) {
+    if (ending == kCR && from >= end && !atEnd) {
       carriedCR_ = true;  // the next block decides on the LF
       from = end;
       return;
     }
-    if (lineEnd == kCR && from < end && data[from] == kLF) ++from;
+    if (ending == kCR && from < end && data[from] == kLF) ++from;
     emit();
   } else if (z || atEnd) {
     emit();
@@ -101,41 +114,64 @@ void LineBlocks::finishCarried(std::vector<std::string_view>& lines, std::size_t
   }
 }
 
-void LineBlocks::cutLines(std::size_t from, std::size_t end, bool atEnd, std::vector<std::string_view>& lines) {
+// Where the lines of data[from, end) that are whole end: after the last line
+// end whose following byte is known, or at a Ctrl-Z or the end of the data,
+// which end a last line too. The bytes after it are carried over.
+std::size_t LineBlocks::endOfWholeLines(std::size_t from, std::size_t end, bool atEnd) {
   const char* data = block_->data();
-  const char lineEnd = file_.unixLines() ? kLF : kCR;
+  const char ending = lineEnd();
   const char* z = static_cast<const char*>(std::memchr(data + from, kCtrlZ, end - from));
-  const std::size_t limit = z ? static_cast<std::size_t>(z - data) : end;
+  if (z) {
+    done_ = true;
+    return static_cast<std::size_t>(z - data);
+  }
+  if (atEnd) return end;
+  auto lastEnding = [&](std::size_t first, std::size_t last) {
+    return static_cast<const char*>(memrchr(data + first, ending, last - first));
+  };
+  // The start of the line that follows a line end at `at`.
+  auto after = [&](std::size_t at) { return at + 1 + (ending == kCR && at + 1 < end && data[at + 1] == kLF ? 1 : 0); };
+  auto carry = [&](std::size_t start, std::size_t stop, bool cr) {
+    carried_.assign(data + start, std::min(stop - start, capacity_));
+    carrying_ = true;
+    carriedCR_ = cr;
+  };
+  const char* t = from < end ? lastEnding(from, end) : nullptr;
+  if (t == nullptr) {
+    if (from < end) carry(from, end, false);
+    return from;
+  }
+  const std::size_t at = static_cast<std::size_t>(t - data);
+  if (ending == kCR && at + 1 >= end) {
+    // The CR is the last byte read: the next block decides on the LF.
+    const char* before = at > from ? lastEnding(from, at) : nullptr;
+    const std::size_t start = before ? after(static_cast<std::size_t>(before - data)) : from;
+    carry(start, at, true);
+    return start;
+  }
+  const std::size_t stop = after(at);
+  if (stop < end) carry(stop, end, false);
+  return stop;
+}
+
+void LineBlocks::cut(const Piece& piece, std::vector<std::string_view>& lines) const {
+  lines.clear();
+  if (piece.first != nullptr) lines.emplace_back(*piece.first);
+  const char* data = piece.data;
+  const char ending = piece.ending;
   auto emit = [&](std::size_t a, std::size_t b) { lines.emplace_back(data + a, std::min(b - a, capacity_)); };
-  std::size_t pos = from;
-  while (pos < limit) {
-    const char* t = static_cast<const char*>(std::memchr(data + pos, lineEnd, limit - pos));
-    if (!t) break;
-    const std::size_t at = static_cast<std::size_t>(t - data);
-    if (lineEnd == kCR && at + 1 >= end && !atEnd) {
-      // The CR is the last byte read: the next block decides on the LF.
-      carried_.assign(data + pos, std::min(at - pos, capacity_));
-      carrying_ = true;
-      carriedCR_ = true;
+  std::size_t pos = piece.from;
+  while (pos < piece.stop) {
+    const char* t = static_cast<const char*>(std::memchr(data + pos, ending, piece.stop - pos));
+    if (!t) {
+      emit(pos, piece.stop);  // a last line without a line end
       return;
     }
+    const std::size_t at = static_cast<std::size_t>(t - data);
     emit(pos, at);
     pos = at + 1;
-    if (lineEnd == kCR && pos < end && data[pos] == kLF) ++pos;
+    if (ending == kCR && pos < piece.end && data[pos] == kLF) ++pos;
   }
-  if (z) {
-    if (pos < limit) emit(pos, limit);  // a Ctrl-Z at a line start gives no line
-    done_ = true;
-    return;
-  }
-  if (pos >= end) return;
-  if (atEnd) {
-    emit(pos, end);  // a last line without a line end
-    return;
-  }
-  carried_.assign(data + pos, std::min(end - pos, capacity_));
-  carrying_ = true;
-  carriedCR_ = false;
 }
 
 }  // namespace common

@@ -23,7 +23,7 @@ class LineBlocks {
  public:
   static constexpr std::size_t kDefaultBlock = std::size_t{2} << 20;
 
-  // The views of a block stay valid for the `ring` - 1 calls of next()
+  // The views of a block stay valid for the `ring` - 1 calls of next() (or take())
   // after the one that gave them (at least one), so that blocks can be
   // examined while the following ones are read.
   LineBlocks(TextReader& file, std::size_t blockBytes = kDefaultBlock, int capacity = kTextCapacity, int ring = 2);
@@ -33,12 +33,27 @@ class LineBlocks {
   // after a failed read (then file.readFailed() is true).
   bool next(std::vector<std::string_view>& lines);
 
+  // The same in two steps, so that the cutting into lines can run beside
+  // the reading: take() reads the next block and finds where its last
+  // whole line ends (in order, one call at a time); cut() then gives the
+  // lines of that piece, on any thread, while its views are valid.
+  struct Piece {
+    const char* data = nullptr;
+    std::size_t from = 0, stop = 0;  // the lines of data[from, stop)
+    std::size_t end = 0;             // bytes in the block
+    const std::string* first = nullptr;  // the line carried over from the block before, once whole
+    char ending = '\r';                  // the byte that ends a line
+  };
+  bool take(Piece& piece);
+  void cut(const Piece& piece, std::vector<std::string_view>& lines) const;
+
   // Bytes read from the file so far.
   uint64_t position() const { return file_.position(); }
 
  private:
-  void cutLines(std::size_t from, std::size_t end, bool atEnd, std::vector<std::string_view>& lines);
-  void finishCarried(std::vector<std::string_view>& lines, std::size_t& from, std::size_t end, bool atEnd);
+  std::size_t endOfWholeLines(std::size_t from, std::size_t end, bool atEnd);
+  void finishCarried(Piece& piece, std::size_t& from, std::size_t end, bool atEnd);
+  char lineEnd() const;
   TextReader& file_;
   std::size_t blockBytes_;
   std::size_t capacity_;

@@ -155,6 +155,7 @@ ReadyLine readyLine(const ScannedLine& line, const OtherLevelAhead& other, float
 
 // The lines of one block of the listing and what was found in them.
 struct ScannedBlock {
+  common::LineBlocks::Piece piece;  // the bytes as read, cut into `lines` beside the reading
   std::vector<std::string_view> lines;
   std::vector<ScannedLine> scanned;
   std::vector<ReadyLine> ready;
@@ -270,11 +271,12 @@ void analyseTransitions(State& state, TransitionScan& scan) {
   if (!stoppedByError) {
     pipeline.run(
         [&](std::size_t, ScannedBlock& block) {
-          const bool any = blocks.next(block.lines);
+          const bool any = blocks.take(block.piece);
           block.position = blocks.position();
           return any;
         },
         [&](std::size_t, ScannedBlock& block) {
+          blocks.cut(block.piece, block.lines);
           block.scanned.resize(block.lines.size());
           block.ready.resize(block.lines.size());
           LookAhead ahead(scan.matcher.index);

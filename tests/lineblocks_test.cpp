@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -56,11 +57,34 @@ std::vector<std::string> byBlocks(const fs::path& path, std::size_t blockBytes) 
   return lines;
 }
 
+// The pieces taken a few ahead of their cutting, as a pipeline takes them.
+std::vector<std::string> byPiecesAhead(const fs::path& path, std::size_t blockBytes) {
+  constexpr int kAhead = 3;
+  common::TextReader file;
+  EXPECT_TRUE(file.open(path.string()));
+  common::LineBlocks blocks(file, blockBytes, common::kTextCapacity, kAhead + 1);
+  std::vector<std::string> lines;
+  std::deque<common::LineBlocks::Piece> taken;
+  std::vector<std::string_view> block;
+  for (bool more = true;;) {
+    common::LineBlocks::Piece piece;
+    while (more && taken.size() < kAhead && (more = blocks.take(piece))) taken.push_back(piece);
+    if (taken.empty()) break;
+    blocks.cut(taken.front(), block);
+    taken.pop_front();
+    EXPECT_FALSE(block.empty());
+    for (std::string_view line : block) lines.emplace_back(line);
+  }
+  EXPECT_FALSE(file.readFailed());
+  return lines;
+}
+
 void expectSameLines(const std::string& bytes, const std::string& what) {
   const fs::path path = writeFixture(bytes);
   const std::vector<std::string> expected = byReadLine(path);
   for (std::size_t block : {1, 2, 3, 4, 5, 7, 16, 255, 256, 257, 4096, 1 << 20}) {
     ASSERT_EQ(byBlocks(path, block), expected) << what << ", blocks of " << block;
+    ASSERT_EQ(byPiecesAhead(path, block), expected) << what << ", blocks of " << block << " cut after taking";
   }
   fs::remove(path);
 }

@@ -28,6 +28,7 @@ template <class Decode, class Use>
 void forEachDecodedLine(common::TextReader& file, std::string_view stage, Decode decode, Use use) {
   using Line = decltype(decode(std::string_view()));
   struct Block {
+    common::LineBlocks::Piece piece;  // the bytes as read, cut into `lines` beside the reading
     std::vector<std::string_view> lines;
     std::vector<Line> decoded;
     uint64_t position = 0;  // bytes read after the block
@@ -43,11 +44,12 @@ void forEachDecodedLine(common::TextReader& file, std::string_view stage, Decode
   common::progressBegin(stage, file.size());
   pipeline.run(
       [&](std::size_t, Block& block) {
-        const bool any = blocks.next(block.lines);
+        const bool any = blocks.take(block.piece);
         block.position = blocks.position();
         return any;
       },
       [&](std::size_t, Block& block) {
+        blocks.cut(block.piece, block.lines);
         block.decoded.resize(block.lines.size());
         for (std::size_t i = 0; i < block.lines.size(); ++i) block.decoded[i] = decode(block.lines[i]);
       },
