@@ -41,6 +41,30 @@ bool noCRFrom(int fd, uint64_t offset, bool& sawLF, bool& failed) {
 // A file left open when the run ends keeps what was written to it.
 void flushAtEnd(void* writer, int) { static_cast<TextWriter*>(writer)->flush(); }
 
+// Outputs at least this large are made anew instead of emptied in place.
+constexpr off_t kMadeAnewFrom = off_t{1} << 20;
+
+// Opens `path` for writing, empty. A large regular file of one link and of
+// this user, such as last run's output, is unlinked and made anew with its
+// mode and group: emptying a file in place waits for the writing back of
+// its old pages, and the file system flushes a file emptied and written
+// again when it is closed. Anything else (links, devices, other owners,
+// small files) is emptied in place.
+int openEmpty(const std::string& path) {
+  struct stat old;
+  if (::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) && old.st_nlink == 1 && old.st_uid == ::geteuid() &&
+      old.st_size >= kMadeAnewFrom && ::unlink(path.c_str()) == 0) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd >= 0) {
+      (void)!::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+      (void)!::fchmod(fd, old.st_mode & 07777);
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+}
+
 }  // namespace
 
 // ---- TextReader ----
@@ -196,7 +220,7 @@ bool TextWriter::create(std::string_view path) {
   // know of.
   addExitHook(flushAtEnd, this);
   buffer_.reserve(kFirstFlush);
-  const int fd = path_.empty() ? -1 : ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  const int fd = path_.empty() ? -1 : openEmpty(path_);
   if (fd < 0) {
     removeExitHook(flushAtEnd, this);
     setIoError(path_.empty() ? kIoFileNotFound : ioCodeFromErrno(errno));

@@ -1,7 +1,9 @@
 // Text files: line reading rules, writing, the pending I/O error; texts.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -159,6 +161,60 @@ TEST_F(TextFileTest, RewrittenFileKeepsTheLineEndsOfTheFileItReplaces) {
     writer.close();
     EXPECT_EQ(common::takeIoError(), 0);
     EXPECT_EQ(read("new.txt"), c.out);
+  }
+}
+
+// Creating an output over an existing file: every kind of file ends up
+// holding just the new lines; a large plain file of one link is made anew
+// with its mode, anything else is emptied in place (links written through).
+TEST_F(TextFileTest, CreatingOverAnExistingFileLeavesOnlyTheNewLines) {
+  const std::string large(std::size_t{1} << 20, 'x');
+  struct Case {
+    std::string what, name, old;
+    bool madeAnew;
+  };
+  const std::vector<Case> cases = {
+      {"large plain file", "large.txt", large, true},
+      {"small plain file", "small.txt", "old\r\n", false},
+      {"large file with a second link", "linked.txt", large, false},
+      {"link to a large file", "symlink.txt", large, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string target = write(c.name + ".target", c.old);
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const std::string path = (dir_ / c.name).string();
+    if (c.name == "symlink.txt") {
+      fs::create_symlink(target, path);
+    } else {
+      fs::rename(target, path);
+      if (c.name == "linked.txt") fs::create_hard_link(path, target);
+    }
+    struct stat before;
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    const int oldFile = ::open(path.c_str(), O_RDONLY);  // sees the old file whatever happens to the name
+    ASSERT_GE(oldFile, 0);
+    common::TextWriter file;
+    ASSERT_TRUE(file.create(path));
+    file.writeLine("new");
+    file.close();
+    EXPECT_FALSE(common::takeIoError());
+    struct stat after;
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(read(c.name), "new\r\n");
+    struct stat old;
+    ASSERT_EQ(::fstat(oldFile, &old), 0);
+    ::close(oldFile);
+    EXPECT_EQ(after.st_ino != before.st_ino, c.madeAnew);
+    // Made anew, the old file keeps its bytes; emptied in place, it holds the new line.
+    EXPECT_EQ(old.st_size, c.madeAnew ? before.st_size : 5);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    if (c.name == "symlink.txt") {
+      EXPECT_TRUE(fs::is_symlink(path));
+    }
+    if (c.name == "linked.txt" || c.name == "symlink.txt") {
+      EXPECT_EQ(read(c.name + ".target"), "new\r\n");
+    }
   }
 }
 
