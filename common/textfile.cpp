@@ -1,11 +1,13 @@
 #include "common/textfile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "common/dosname.h"
@@ -44,16 +46,36 @@ void flushAtEnd(void* writer, int) { static_cast<TextWriter*>(writer)->flush(); 
 // Outputs at least this large are made anew instead of emptied in place.
 constexpr off_t kMadeAnewFrom = off_t{1} << 20;
 
+// True when a descriptor of this process (an input being read) refers to
+// `file`, or when that cannot be told.
+bool openHere(const struct stat& file) {
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (dir == nullptr) return true;
+  bool found = false;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+    struct stat open;
+    const int fd = std::atoi(entry->d_name);
+    if (fd != ::dirfd(dir) && ::fstat(fd, &open) == 0 && open.st_dev == file.st_dev && open.st_ino == file.st_ino) {
+      found = true;
+      break;
+    }
+  }
+  ::closedir(dir);
+  return found;
+}
+
 // Opens `path` for writing, empty. A large regular file of one link and of
-// this user, such as last run's output, is unlinked and made anew with its
-// mode and group: emptying a file in place waits for the writing back of
-// its old pages, and the file system flushes a file emptied and written
-// again when it is closed. Anything else (links, devices, other owners,
-// small files) is emptied in place.
+// this user that this process does not hold open, such as last run's
+// output, is unlinked and made anew with its mode and group: emptying a
+// file in place waits for the writing back of its old pages, and the file
+// system flushes a file emptied and written again when it is closed.
+// Anything else (links, devices, other owners, small files, an input) is
+// emptied in place.
 int openEmpty(const std::string& path) {
   struct stat old;
   if (::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) && old.st_nlink == 1 && old.st_uid == ::geteuid() &&
-      old.st_size >= kMadeAnewFrom && ::unlink(path.c_str()) == 0) {
+      old.st_size >= kMadeAnewFrom && !openHere(old) && ::unlink(path.c_str()) == 0) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
     if (fd >= 0) {
       (void)!::fchown(fd, static_cast<uid_t>(-1), old.st_gid);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -172,12 +173,14 @@ TEST_F(TextFileTest, CreatingOverAnExistingFileLeavesOnlyTheNewLines) {
   struct Case {
     std::string what, name, old;
     bool madeAnew;
+    bool readHere = false;  // the file is open as an input of this process
   };
   const std::vector<Case> cases = {
       {"large plain file", "large.txt", large, true},
       {"small plain file", "small.txt", "old\r\n", false},
       {"large file with a second link", "linked.txt", large, false},
       {"link to a large file", "symlink.txt", large, false},
+      {"large input", "input.txt", large, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -192,8 +195,17 @@ TEST_F(TextFileTest, CreatingOverAnExistingFileLeavesOnlyTheNewLines) {
     }
     struct stat before;
     ASSERT_EQ(::stat(path.c_str(), &before), 0);
-    const int oldFile = ::open(path.c_str(), O_RDONLY);  // sees the old file whatever happens to the name
+    common::TextReader input;
+    if (c.readHere) {
+      ASSERT_TRUE(input.open(path));
+    }
+    // A mapping (no descriptor) keeps the old file's inode from being used
+    // again, so that a file made anew has another inode number.
+    const int oldFile = ::open(path.c_str(), O_RDONLY);
     ASSERT_GE(oldFile, 0);
+    void* const keep = ::mmap(nullptr, 1, PROT_READ, MAP_SHARED, oldFile, 0);
+    ::close(oldFile);
+    ASSERT_NE(keep, MAP_FAILED);
     common::TextWriter file;
     ASSERT_TRUE(file.create(path));
     file.writeLine("new");
@@ -202,12 +214,8 @@ TEST_F(TextFileTest, CreatingOverAnExistingFileLeavesOnlyTheNewLines) {
     struct stat after;
     ASSERT_EQ(::stat(path.c_str(), &after), 0);
     EXPECT_EQ(read(c.name), "new\r\n");
-    struct stat old;
-    ASSERT_EQ(::fstat(oldFile, &old), 0);
-    ::close(oldFile);
+    ::munmap(keep, 1);
     EXPECT_EQ(after.st_ino != before.st_ino, c.madeAnew);
-    // Made anew, the old file keeps its bytes; emptied in place, it holds the new line.
-    EXPECT_EQ(old.st_size, c.madeAnew ? before.st_size : 5);
     EXPECT_EQ(after.st_mode, before.st_mode);
     if (c.name == "symlink.txt") {
       EXPECT_TRUE(fs::is_symlink(path));
