@@ -711,6 +711,12 @@ Binary normalised(uint64_t m, int e) {
 }  // namespace
 
 char* putFixed(char* at, float value, int width, int decimals, RealClass cls) {
+  // A whole number within the 32-bit range (the usual strength) is its
+  // integer; a zero with a sign keeps it through the paths below.
+  if (decimals == 0 && takesExactPaths(decimals, cls) && std::trunc(value) == value && std::fabs(value) < 2.0e9f &&
+      !(value == 0 && std::signbit(value))) {
+    return putInteger(at, static_cast<long long>(value), width);
+  }
   uint64_t m = 0;
   int e = 0;
   uint64_t scaled = 0;

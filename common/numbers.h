@@ -48,7 +48,8 @@ constexpr std::size_t fieldRoom(int width) { return static_cast<std::size_t>(wid
 char* putInteger(char* at, long long value, int width);
 char* putText(char* at, std::string_view text, int width);
 char* putFixed(char* at, long double value, int width, int decimals, RealClass cls);
-// The same for a 32-bit field, read off its bits.
+// The same for a 32-bit field, read off its bits (a whole number without
+// decimals written as an integer).
 char* putFixed(char* at, float value, int width, int decimals, RealClass cls);
 // The fixed form of a x factor - b x factor, computed in long double
 // arithmetic: gaps of energies held as 32-bit fields, in other units.

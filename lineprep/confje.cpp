@@ -72,7 +72,7 @@ void writeConfJE(State& state) {
     file.writeLine(line);
   }
   file.close();
-  common::failOnIoError("Error closing file. May be, insufficient space on disk.");
+  common::failOnIoError(kFileCloseError);
 }
 
 }  // namespace lineprep

@@ -8,6 +8,11 @@
 
 namespace lineprep {
 
+// A failed write and a failed close of the files written after the
+// analysis (with the bell).
+inline constexpr const char* kFileWriteError = "File write error. May be, insufficient space on disk.";
+inline constexpr const char* kFileCloseError = "Error closing file. May be, insufficient space on disk.";
+
 // Sorts every level's transitions by the lower level's calcEnergy, highest
 // first.
 void sortLevelTransitions(State& state);

@@ -18,8 +18,6 @@ namespace {
 
 using common::RealClass;
 
-constexpr const char* kWriteError = "File write error. May be, insufficient space on disk.";
-constexpr const char* kCloseError = "Error closing file. May be, insufficient space on disk.";
 constexpr const char* kTransWriteError = "Error writing to file.";
 
 // The four classification fields, filled outside lineprep.
@@ -37,7 +35,7 @@ long double experimentalEnergy(const Level& level) {
 
 void closeChecked(common::TextWriter& file) {
   file.close();
-  common::failOnIoError(kCloseError);
+  common::failOnIoError(kFileCloseError);
 }
 
 }  // namespace
@@ -50,7 +48,7 @@ void writeEnlev(State& state, common::TextWriter& file) {
   const std::vector<LevelId>& levels = state.levels;
   writeInOrder(
       levels.size(), 256, [&](std::size_t i, ItemLines& out) { out.add(longLevelLine(state, state.level(levels[i]))); },
-      file, kWriteError, [](std::size_t) {});
+      file, kFileWriteError, [](std::size_t) {});
   closeChecked(file);
 }
 

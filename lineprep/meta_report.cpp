@@ -38,7 +38,7 @@ void writeMetaReport(State& state) {
     ++position;
     if (!metastable(id)) continue;
     file.writeLine(shortLevelLine(state, state.level(id), position));
-    common::failOnIoError("File write error. May be, insufficient space on disk.");
+    common::failOnIoError(kFileWriteError);
   }
   // N is rounded only here, after the level lines: a factor beyond the
   // integer range faults with line 1 and the level lines already written.

@@ -12,8 +12,6 @@
 
 namespace lineprep {
 
-const char* const kLineWriteError = "File write error. May be, insufficient space on disk.";
-
 namespace {
 
 using common::RealClass;
@@ -78,11 +76,11 @@ void writeTransitionLines(State& state, common::TextWriter& file, const std::vec
         if (i + 16 < list.size()) __builtin_prefetch(&state.transition(list[i + 16]));
         if (!keep || (*keep)[list[i]]) lines.make(list[i], out);
       },
-      file, kLineWriteError, [&](std::size_t done) {
+      file, kFileWriteError, [&](std::size_t done) {
         if (!keep) common::progressUpdate(done);  // the reduced list
       });
   file.close();
-  common::failOnIoError("Error closing file. May be, insufficient space on disk.");
+  common::failOnIoError(kFileCloseError);
 }
 
 void writeReducedList(State& state) {

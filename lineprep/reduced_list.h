@@ -33,9 +33,6 @@ class TransitionLines {
   LevelTexts upperPart_;  // " -", energy, blank, label
 };
 
-// The message of a failed write of a transition line (with the bell).
-extern const char* const kLineWriteError;
-
 // Writes the transition lines of the entries of reducedTransitions (only
 // those marked in `keep`, by TransitionId, when it is given) to `file`, in
 // list order, and closes it; a failed close ends the run with "Error

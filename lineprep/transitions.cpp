@@ -16,17 +16,13 @@
 #include "common/workers.h"
 #include "common/numbers.h"
 #include "common/ordered_pipeline.h"
-#include "common/sort.h"
 #include "common/text.h"
 #include "lineprep/config_section.h"
 #include "lineprep/listing_read.h"
-#include "lineprep/ordered_lines.h"
 #include "lineprep/scanned_line.h"
 
 namespace lineprep {
 
-using common::columns;
-using common::containsText;
 using common::RealClass;
 
 // ---- The scan ----
@@ -422,8 +418,5 @@ void keepFirstOfEachPair(State& state) {
     if (count != 0) return removeDropped(state, dropped);
   }
 }
-
-// ---- The reduction ----
-// reduceTransitions and sortReducedTransitions: lineprep/reduction.cpp.
 
 }  // namespace lineprep

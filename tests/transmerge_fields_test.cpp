@@ -133,9 +133,9 @@ TEST(TransmergeFields, WholeFormIsTheFixedFormWithoutDecimals) {
   for (const float value : values) {
     for (const int width : {0, 6, 13}) {
       char expected[common::fieldRoom(64)];
-      char* expectedEnd = common::putFixed(expected, value, width, 0, RealClass::Extended);
+      char* expectedEnd = common::putFixed(expected, static_cast<long double>(value), width, 0, RealClass::Extended);
       char written[common::fieldRoom(64)];
-      char* end = transmerge::putWhole(written, value, width);
+      char* end = common::putFixed(written, value, width, 0, RealClass::Extended);
       ASSERT_EQ(std::string(written, end), std::string(expected, expectedEnd)) << describe(value) << " width " << width;
     }
   }

@@ -2,7 +2,6 @@
 // shared rules.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 #include <string_view>
 
@@ -51,17 +50,6 @@ inline bool readStoredReal(std::string_view text, float& stored) {
   const bool ok = readReal(text, value);
   stored = static_cast<float>(value);
   return ok;
-}
-
-// The fixed form without decimals of a 32-bit field, at `at` (as
-// common::putFixed). A whole number within the 32-bit range (the usual
-// strength) is its integer, written the integer way; a zero with a sign
-// keeps it through the fixed form.
-inline char* putWhole(char* at, float value, int width) {
-  if (std::trunc(value) == value && std::fabs(value) < 2.0e9f && !(value == 0 && std::signbit(value))) {
-    return common::putInteger(at, static_cast<long long>(value), width);
-  }
-  return common::putFixed(at, value, width, 0, common::RealClass::Extended);
 }
 
 }  // namespace transmerge

@@ -1,6 +1,7 @@
 #include "transmerge/output.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -203,7 +204,7 @@ void appendTransitionLine(ChunkText& out, const LowerLevels& lower, const LineEn
   char* at = out.lineRoom();
   *at++ = '+';
   at = lower.putNumber(at, lowerLevel);
-  at = putWhole(at, transition.strength, 6);
+  at = putFixed(at, transition.strength, 6, 0, RealClass::Extended);
   at = lower.putEnergyAndMark(at, lowerLevel);
   at = put(at, "         .000");
   out.ended(ends.put(at, transition));
