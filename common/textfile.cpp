@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #include "common/dosname.h"
 #include "common/faults.h"
@@ -65,24 +67,58 @@ bool openHere(const struct stat& file) {
   return found;
 }
 
+// Closes a descriptor of an unlinked file on a thread of its own: the last
+// close of such a file frees its pages and blocks, which for last run's
+// output of many megabytes takes a while that the run need not wait for.
+// Where no thread can be started, it is closed here.
+void closeAside(int fd) {
+  try {
+    std::thread([fd] { ::close(fd); }).detach();
+  } catch (const std::system_error&) {
+    ::close(fd);
+  }
+}
+
+// A read descriptor of the file `path` names when that is still the file
+// `old` (it did not change since it was looked at), else -1. It keeps the
+// file's storage while the name is unlinked.
+int holdSameFile(const std::string& path, const struct stat& old) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat now;
+  if (::fstat(fd, &now) == 0 && now.st_dev == old.st_dev && now.st_ino == old.st_ino) return fd;
+  ::close(fd);
+  return -1;
+}
+
 // Opens `path` for writing, empty. A large regular file of one link and of
 // this user that this process does not hold open, such as last run's
 // output, is unlinked and made anew with its mode and group: emptying a
 // file in place waits for the writing back of its old pages, and the file
-// system flushes a file emptied and written again when it is closed.
-// Anything else (links, devices, other owners, small files, an input) is
-// emptied in place.
+// system flushes a file emptied and written again when it is closed. The
+// old file's storage is freed beside the run (closeAside). Anything else
+// (links, devices, other owners, small files, an input) is emptied in place.
 int openEmpty(const std::string& path) {
   struct stat old;
   if (::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) && old.st_nlink == 1 && old.st_uid == ::geteuid() &&
-      old.st_size >= kMadeAnewFrom && !openHere(old) && ::unlink(path.c_str()) == 0) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-    if (fd >= 0) {
-      (void)!::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-      (void)!::fchmod(fd, old.st_mode & 07777);
-      return fd;
+      old.st_size >= kMadeAnewFrom && !openHere(old)) {
+    const int held = holdSameFile(path, old);
+    if (held >= 0 && ::unlink(path.c_str()) == 0) {
+      const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+      const int error = errno;
+      closeAside(held);
+      if (fd >= 0) {
+        (void)!::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+        (void)!::fchmod(fd, old.st_mode & 07777);
+        return fd;
+      }
+      if (error != EEXIST) {
+        errno = error;
+        return -1;
+      }
+    } else if (held >= 0) {
+      ::close(held);
     }
-    if (errno != EEXIST) return -1;
   }
   return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
 }

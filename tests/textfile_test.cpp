@@ -168,6 +168,21 @@ TEST_F(TextFileTest, RewrittenFileKeepsTheLineEndsOfTheFileItReplaces) {
 // Creating an output over an existing file: every kind of file ends up
 // holding just the new lines; a large plain file of one link is made anew
 // with its mode, anything else is emptied in place (links written through).
+// True when, within two seconds, no descriptor of this process refers to
+// `target` (as /proc shows it).
+bool eventuallyNotHeld(const std::string& target) {
+  for (int tries = 0; tries < 200; ++tries) {
+    bool held = false;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+      std::error_code error;
+      if (fs::read_symlink(entry.path(), error).string() == target) held = true;
+    }
+    if (!held) return true;
+    ::usleep(10000);
+  }
+  return false;
+}
+
 TEST_F(TextFileTest, CreatingOverAnExistingFileLeavesOnlyTheNewLines) {
   const std::string large(std::size_t{1} << 20, 'x');
   struct Case {
@@ -217,6 +232,8 @@ TEST_F(TextFileTest, CreatingOverAnExistingFileLeavesOnlyTheNewLines) {
     ::munmap(keep, 1);
     EXPECT_EQ(after.st_ino != before.st_ino, c.madeAnew);
     EXPECT_EQ(after.st_mode, before.st_mode);
+    // The old file's storage is let go: no descriptor of it stays open.
+    EXPECT_TRUE(eventuallyNotHeld(path + " (deleted)"));
     if (c.name == "symlink.txt") {
       EXPECT_TRUE(fs::is_symlink(path));
     }
