@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <system_error>
 #include <thread>
 
 #include "common/dosname.h"
@@ -74,7 +73,7 @@ bool openHere(const struct stat& file) {
 void closeAside(int fd) {
   try {
     std::thread([fd] { ::close(fd); }).detach();
-  } catch (const std::system_error&) {
+  } catch (...) {  // no thread, or no memory for one
     ::close(fd);
   }
 }
