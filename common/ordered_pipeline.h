@@ -127,7 +127,9 @@ class OrderedPipeline {
           endAt(k + 1);
           return;
         }
-        work_.notify_one();  // room for a piece
+        // Room for a piece: a waiting thread is woken only when it may take
+        // one now (a thread that is taking goes on by itself).
+        if (waitingHelpers_ > 0 && mayTake()) work_.notify_one();
       }
     };
     auto caller = [&] {

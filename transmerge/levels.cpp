@@ -139,6 +139,11 @@ void LevelStore::addTableLine(const TableLine& line, int32_t lineNumber) {
 
 void LevelStore::readTable(common::TextReader& table, bool namesMode) {
   common::setOutOfMemoryMessage(kLevelMemory);
+  // Room for every line that can hold a name (one reaches column 23), so
+  // that the list is not copied as it grows; pages not used are not touched.
+  constexpr uint64_t kShortestLine = 24;
+  constexpr uint64_t kMostReserved = uint64_t{1} << 18;
+  levels.reserve(static_cast<std::size_t>(std::min(table.size() / kShortestLine + 1, kMostReserved)));
   forEachDecodedLine(
       table, "transmerge: reading the levels table",
       [namesMode](std::string_view line) { return decodeTableLine(line, namesMode); },
@@ -146,20 +151,6 @@ void LevelStore::readTable(common::TextReader& table, bool namesMode) {
   if (table.readFailed()) common::failWithBell("Error reading combined levels file.");
   common::setOutOfMemoryMessage(kNameMemory);
   buildLookups();
-}
-
-void LevelStore::addNewTransition(int32_t upper, const MergeTransition& transition) {
-  MergeLevel& level = levels[static_cast<std::size_t>(upper)];
-  if (!regrouping_ && level.newCount != 0 && level.firstNew + level.newCount != newTransitions.size()) {
-    startRegrouping();
-  }
-  if (regrouping_) {
-    uppers_.push_back(upper);
-  } else if (level.newCount == 0) {
-    level.firstNew = newTransitions.size();
-  }
-  ++level.newCount;
-  newTransitions.push_back(transition);
 }
 
 void LevelStore::startRegrouping() {

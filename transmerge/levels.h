@@ -95,7 +95,19 @@ class LevelStore {
   std::vector<int32_t> orderByNewNumber() const;
 
   // Appends a transition of the NEW file to the list of the level `upper`.
-  void addNewTransition(int32_t upper, const MergeTransition& transition);
+  void addNewTransition(int32_t upper, const MergeTransition& transition) {
+    MergeLevel& level = levels[static_cast<std::size_t>(upper)];
+    if (!regrouping_ && level.newCount != 0 && level.firstNew + level.newCount != newTransitions.size()) {
+      startRegrouping();
+    }
+    if (regrouping_) {
+      uppers_.push_back(upper);
+    } else if (level.newCount == 0) {
+      level.firstNew = newTransitions.size();
+    }
+    ++level.newCount;
+    newTransitions.push_back(transition);
+  }
   // Makes each level's NEW transitions one run of newTransitions, once the
   // last of them is in.
   void finishNewTransitions();

@@ -35,12 +35,13 @@ float stored(long double value) { return static_cast<float>(value); }
 
 // Stores a decoded value into a 32-bit field; a value beyond the float range
 // is the overflow fault, reported at that line of the file.
-float storeChecked(float value, const char* fileName, int32_t lineNumber) {
-  if (std::isinf(value)) {
-    common::setFaultLocation(std::string("transmerge, ") + fileName + " TRANS file line " +
-                             std::to_string(lineNumber));
-    return common::toFloat(static_cast<long double>(value));
-  }
+[[noreturn]] void storeFault(float value, const char* fileName, int32_t lineNumber) {
+  common::setFaultLocation(std::string("transmerge, ") + fileName + " TRANS file line " + std::to_string(lineNumber));
+  common::toFloat(static_cast<long double>(value));
+  __builtin_unreachable();
+}
+inline float storeChecked(float value, const char* fileName, int32_t lineNumber) {
+  if (std::isinf(value)) [[unlikely]] storeFault(value, fileName, lineNumber);
   return value;
 }
 
