@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace common {
 namespace {
 
@@ -159,19 +163,35 @@ void LineBlocks::cut(const Piece& piece, std::vector<std::string_view>& lines) c
   if (piece.first != nullptr) lines.emplace_back(*piece.first);
   const char* data = piece.data;
   const char ending = piece.ending;
-  auto emit = [&](std::size_t a, std::size_t b) { lines.emplace_back(data + a, std::min(b - a, capacity_)); };
   std::size_t pos = piece.from;
-  while (pos < piece.stop) {
-    const char* t = static_cast<const char*>(std::memchr(data + pos, ending, piece.stop - pos));
-    if (!t) {
-      emit(pos, piece.stop);  // a last line without a line end
-      return;
-    }
-    const std::size_t at = static_cast<std::size_t>(t - data);
-    emit(pos, at);
+  // A line ends at `at`: the next one starts after it (and after the LF of
+  // a CR LF pair).
+  auto endLine = [&](std::size_t at) {
+    lines.emplace_back(data + pos, std::min(at - pos, capacity_));
     pos = at + 1;
     if (ending == kCR && pos < piece.end && data[pos] == kLF) ++pos;
+  };
+  std::size_t scan = pos;
+#ifdef __SSE2__
+  // The line ends of 16 bytes at a time; an LF skipped after a CR is never
+  // a line end here, so every one found lies at or after `pos`.
+  const __m128i endings = _mm_set1_epi8(ending);
+  for (; scan + 16 <= piece.stop; scan += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + scan));
+    for (unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, endings))); found != 0;
+         found &= found - 1) {
+      endLine(scan + static_cast<std::size_t>(__builtin_ctz(found)));
+    }
   }
+  scan = std::max(scan, pos);
+#endif
+  while (scan < piece.stop) {
+    const char* t = static_cast<const char*>(std::memchr(data + scan, ending, piece.stop - scan));
+    if (!t) break;
+    endLine(static_cast<std::size_t>(t - data));
+    scan = pos;
+  }
+  if (pos < piece.stop) lines.emplace_back(data + pos, std::min(piece.stop - pos, capacity_));  // no line end
 }
 
 }  // namespace common
