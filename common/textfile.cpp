@@ -312,6 +312,19 @@ void TextWriter::put(std::string_view bytes, std::string_view more) {
     setIoError(kIoNotOpen);
     return;
   }
+  // Nothing buffered and a text that fills the buffer alone: it goes out
+  // in the same one write, straight from the caller's text (what the write
+  // leaves unwritten stays buffered, as writeOut leaves it).
+  if (buffer_.empty() && more.empty() && bytes.size() >= limit_) {
+    const std::size_t done = writeBytes(bytes.data(), bytes.size());
+    if (done == bytes.size()) {
+      limit_ = std::min(limit_ * 2, kLargestFlush);
+    } else {
+      buffer_.append(bytes.substr(done));
+      setIoError(kIoDiskWrite);
+    }
+    return;
+  }
   buffer_.append(bytes);
   buffer_.append(more);
   if (buffer_.size() < limit_) return;

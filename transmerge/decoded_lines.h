@@ -18,14 +18,22 @@ namespace transmerge {
 // Input files are read in blocks of this size.
 constexpr std::size_t kBlockBytes = std::size_t{256} << 10;
 
+// A block's decoded lines taken as they are.
+struct KeepDecoded {
+  template <class Lines>
+  void operator()(Lines&) const {}
+};
+
 // Reads `file` to its end (or to a failed read, which file.readFailed()
 // then tells) in blocks. decode(text) runs for each line of a block on any
-// thread, beside the reading of the next blocks, and must neither fault
-// nor write to the console; use(decoded, text, lineNumber) then runs on
-// this thread for every line in file order (line numbers from 1, empty
-// lines counted), and may end the run.
-template <class Decode, class Use>
-void forEachDecodedLine(common::TextReader& file, std::string_view stage, Decode decode, Use use) {
+// thread, beside the reading of the next blocks, and then finish(decoded)
+// on the block's decoded lines; neither may fault nor write to the
+// console. use(decoded, text, lineNumber) then runs on this thread for
+// every line in file order (line numbers from 1, empty lines counted), and
+// may end the run.
+template <class Decode, class Use, class Finish = KeepDecoded>
+void forEachDecodedLine(common::TextReader& file, std::string_view stage, Decode decode, Use use,
+                        Finish finish = {}) {
   using Line = decltype(decode(std::string_view()));
   struct Block {
     common::LineBlocks::Piece piece;  // the bytes as read, cut into `lines` beside the reading
@@ -52,6 +60,7 @@ void forEachDecodedLine(common::TextReader& file, std::string_view stage, Decode
         blocks.cut(block.piece, block.lines);
         block.decoded.resize(block.lines.size());
         for (std::size_t i = 0; i < block.lines.size(); ++i) block.decoded[i] = decode(block.lines[i]);
+        finish(block.decoded);
       },
       [&](std::size_t, Block& block) {
         for (std::size_t i = 0; i < block.lines.size(); ++i) use(block.decoded[i], block.lines[i], ++lineNumber);

@@ -21,6 +21,28 @@ class FirstTransition {
   explicit FirstTransition(const LevelStore& store)
       : store_(store), maps_(store.levels.size()), indexed_(store.levels.size(), false), table_(store.levels.size()) {}
 
+  // find() of a level's short list of NEW transitions, which come before
+  // those added from the OLD file, on any thread: the position, or
+  // kNoneAmongNew, or kNotSearched for a longer list.
+  static constexpr int32_t kNoneAmongNew = -1;
+  static constexpr int32_t kNotSearched = -2;
+  static int32_t amongNew(const LevelStore& store, int32_t upper, int32_t lower) {
+    const MergeLevel& level = store.levels[static_cast<std::size_t>(upper)];
+    if (level.newCount > kScanned) return kNotSearched;
+    for (std::size_t t = 0; t < level.newCount; ++t) {
+      if (store.newTransitions[level.firstNew + t].lowerLevel == lower) return static_cast<int32_t>(t);
+    }
+    return kNoneAmongNew;
+  }
+
+  // The answer of find() for a line whose NEW transitions were searched
+  // beforehand (`amongNew`, the result of amongNew() or kNotSearched).
+  int32_t find(int32_t upper, int32_t lower, int32_t amongNew) {
+    if (amongNew >= 0) return amongNew;
+    if (amongNew == kNoneAmongNew && store_.levels[static_cast<std::size_t>(upper)].added.empty()) return -1;
+    return find(upper, lower);
+  }
+
   int32_t find(int32_t upper, int32_t lower) {
     const MergeLevel& level = store_.levels[static_cast<std::size_t>(upper)];
     const std::size_t count = level.transitionCount();

@@ -72,7 +72,7 @@ void mergeNewLine(LevelStore& store, int32_t& current, const NewLine& line, int3
 void mergeClassification(LevelStore& store, FirstTransition& first, int32_t current, int32_t lower,
                          const OldLine& line, int32_t lineNumber) {
   MergeLevel& level = store.levels[static_cast<std::size_t>(current)];
-  int32_t position = first.find(current, lower);
+  int32_t position = first.find(current, lower, line.amongNew);
   if (position < 0) {
     if (!line.has(OldLine::kClassified)) return;  // neither found nor classified: dropped
     // Classified in the OLD file only: added with strength 0.
@@ -149,6 +149,17 @@ OldLine decodeOldLine(std::string_view line, const LevelStore& store) {
   return out;
 }
 
+void searchAmongNew(std::vector<OldLine>& lines, const LevelStore& store) {
+  int32_t upper = kNoLevel;  // the lines before the block's first level line are searched in the merge
+  for (OldLine& line : lines) {
+    if (line.kind == LineKind::Level) {
+      upper = line.level;
+    } else if (line.kind == LineKind::Transition && upper != kNoLevel && line.level != kNoLevel) {
+      line.amongNew = FirstTransition::amongNew(store, upper, line.level);
+    }
+  }
+}
+
 void readNewTrans(LevelStore& store, common::TextReader& file) {
   int32_t current = kNoLevel;
   forEachDecodedLine(file, "transmerge: reading the NEW TRANS file",
@@ -168,7 +179,8 @@ void readOldTrans(LevelStore& store, common::TextReader& file) {
                      [&store](std::string_view text) { return decodeOldLine(text, store); },
                      [&](const OldLine& line, std::string_view, int32_t lineNumber) {
                        mergeOldLine(store, first, current, line, lineNumber);
-                     });
+                     },
+                     [&store](std::vector<OldLine>& lines) { searchAmongNew(lines, store); });
   if (file.readFailed()) common::failWithBell("Error reading OLD TRANS file.");
   file.close();
 }

@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "common/textfile.h"
+#include "transmerge/firsttransition.h"
 #include "transmerge/levels.h"
 
 namespace transmerge {
@@ -36,6 +38,9 @@ struct OldLine {
   int32_t idNumber1 = 0;
   int32_t idNumber2 = 0;
   float idValue1 = 0;  // as stored; INF when storing faults
+  // Transition under a level line of the same block: the first of that
+  // level's NEW transitions with this lower level (FirstTransition::amongNew).
+  int32_t amongNew = FirstTransition::kNotSearched;
   LineKind kind = LineKind::Empty;
   uint8_t flags = 0;
   bool has(Flag flag) const { return (flags & flag) != 0; }
@@ -45,6 +50,9 @@ struct OldLine {
 // is complete), on any thread: no fault, no console.
 NewLine decodeNewLine(std::string_view line, const LevelStore& store);
 OldLine decodeOldLine(std::string_view line, const LevelStore& store);
+// Searches the NEW transitions of the lines of a block that follow a level
+// line of the block, on any thread.
+void searchAmongNew(std::vector<OldLine>& lines, const LevelStore& store);
 
 // Attaches the NEW file's transitions to their levels; a read error of the
 // file is reported after the lines read before it.
