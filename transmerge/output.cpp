@@ -170,12 +170,56 @@ void appendLevelLine(ChunkText& out, const LevelStore& store, const MergeLevel& 
   out.ended(at);
 }
 
+// The 6-column fields of the small whole values that most transition lines
+// carry (strengths, classification numbers), rendered once by the shared
+// writers and then copied.
+class SmallFields {
+ public:
+  SmallFields() {
+    for (int32_t value = 0; value < kCount; ++value) {
+      keep(numbers_[value], putInteger(room_, value, kWidth));
+      keep(strengths_[value], putFixed(room_, static_cast<float>(value), kWidth, 0, RealClass::Extended));
+    }
+  }
+  char* putNumber(char* at, int32_t value) const {
+    if (value >= 0 && value < kCount) return copy(at, numbers_[value]);
+    return putInteger(at, value, kWidth);
+  }
+  char* putStrength(char* at, float value) const {
+    // A whole value from +0 up (the comparison also leaves out NaN).
+    if (value >= 0 && value < static_cast<float>(kCount) && !std::signbit(value)) {
+      const auto whole = static_cast<int32_t>(value);
+      if (static_cast<float>(whole) == value) return copy(at, strengths_[whole]);
+    }
+    return putFixed(at, value, kWidth, 0, RealClass::Extended);
+  }
+
+ private:
+  static constexpr int kWidth = 6;
+  static constexpr int32_t kCount = 10000;
+  struct Field {
+    char text[8];
+    uint8_t length;
+  };
+  void keep(Field& field, const char* end) {
+    field.length = static_cast<uint8_t>(end - room_);
+    std::memcpy(field.text, room_, sizeof field.text);
+  }
+  static char* copy(char* at, const Field& field) {
+    std::memcpy(at, field.text, sizeof field.text);  // a line's room is there
+    return at + field.length;
+  }
+  char room_[common::fieldRoom(kWidth)];
+  Field numbers_[kCount];
+  Field strengths_[kCount];
+};
+
 // Columns 40-77 of a transition line and its line end.
-char* putClassification(char* at, const MergeTransition& transition) {
-  at = putInteger(at, transition.idNumber1, 6);
+char* putClassification(char* at, const SmallFields& small, const MergeTransition& transition) {
+  at = small.putNumber(at, transition.idNumber1);
   at = putFixed(at, transition.idValue1, 12, 3, RealClass::Extended);
   at = put(at, "       .000");
-  at = putInteger(at, transition.idNumber2, 6);
+  at = small.putNumber(at, transition.idNumber2);
   return put(at, "   \r\n");
 }
 
@@ -183,9 +227,12 @@ char* putClassification(char* at, const MergeTransition& transition) {
 // usual transition without classification (all three fields zero).
 class LineEnds {
  public:
-  LineEnds() { unclassifiedLength_ = static_cast<std::size_t>(putClassification(unclassified_, MergeTransition{}) - unclassified_); }
+  explicit LineEnds(const SmallFields& small) : small_(small) {
+    unclassifiedLength_ =
+        static_cast<std::size_t>(putClassification(unclassified_, small, MergeTransition{}) - unclassified_);
+  }
   char* put(char* at, const MergeTransition& transition) const {
-    if (!unclassified(transition)) return putClassification(at, transition);
+    if (!unclassified(transition)) return putClassification(at, small_, transition);
     std::memcpy(at, unclassified_, sizeof unclassified_);  // a whole line's room is there
     return at + unclassifiedLength_;
   }
@@ -195,16 +242,17 @@ class LineEnds {
     return transition.idNumber1 == 0 && transition.idNumber2 == 0 && transition.idValue1 == 0 &&
            !std::signbit(transition.idValue1);
   }
+  const SmallFields& small_;
   char unclassified_[common::fieldRoom(12) + 64];
   std::size_t unclassifiedLength_ = 0;
 };
 
-void appendTransitionLine(ChunkText& out, const LowerLevels& lower, const LineEnds& ends, std::size_t lowerLevel,
-                          const MergeTransition& transition) {
+void appendTransitionLine(ChunkText& out, const LowerLevels& lower, const SmallFields& small, const LineEnds& ends,
+                          std::size_t lowerLevel, const MergeTransition& transition) {
   char* at = out.lineRoom();
   *at++ = '+';
   at = lower.putNumber(at, lowerLevel);
-  at = putFixed(at, transition.strength, 6, 0, RealClass::Extended);
+  at = small.putStrength(at, transition.strength);
   at = lower.putEnergyAndMark(at, lowerLevel);
   at = put(at, "         .000");
   out.ended(ends.put(at, transition));
@@ -244,6 +292,7 @@ struct Chunk {
 struct Renderer {
   const LevelStore& store;
   const LowerLevels& lower;
+  const SmallFields& small;
   const LineEnds& ends;
   const std::vector<int32_t>& written;  // indices of the levels with a new number, in order
   bool namesMode;
@@ -260,7 +309,7 @@ struct Renderer {
     sortByLowerEnergy(ordered);
     for (const Ordered& item : ordered) {
       const auto lowerLevel = static_cast<std::size_t>(item.transition->lowerLevel);
-      if (lower.written(lowerLevel)) appendTransitionLine(out, lower, ends, lowerLevel, *item.transition);
+      if (lower.written(lowerLevel)) appendTransitionLine(out, lower, small, ends, lowerLevel, *item.transition);
     }
   }
 
@@ -303,8 +352,9 @@ void writeTransOutput(LevelStore& store, const std::vector<int32_t>& order, bool
   common::progressBegin("transmerge: writing the TRANS output file", total);
 
   common::WorkerPool& pool = common::sharedPool();
-  const LineEnds ends;
-  const Renderer renderer{store, lower, ends, written, namesMode};
+  static const SmallFields small;
+  const LineEnds ends(small);
+  const Renderer renderer{store, lower, small, ends, written, namesMode};
   // A chunk for each thread to render, and two for the taking and the writing.
   common::OrderedPipeline<ChunkText> pipeline(pool, pool.threads() + 2);
   uint64_t done = 0;
