@@ -86,6 +86,50 @@ inline bool parseShortDecimal(std::string_view text, int32_t& value) {
   return true;
 }
 
+// The usual right-aligned integer column: at most 8 characters, blanks and
+// then at least one decimal digit, nothing else. True with its value for
+// such a text (parseInteger reads it the same once the blanks are removed),
+// false for any other text. All its characters are looked at at once.
+inline bool parseBlankPaddedDigits(std::string_view text, int32_t& value) {
+  const std::size_t n = text.size();
+  if (n == 0 || n > 8) return false;
+  // The n characters as the low bytes of a word, the first lowest.
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  uint64_t word = 0;
+  if (n >= 4) {
+    uint32_t low = 0;
+    uint32_t high = 0;
+    __builtin_memcpy(&low, p, 4);
+    __builtin_memcpy(&high, p + n - 4, 4);
+    word = low | static_cast<uint64_t>(high) << (8 * (n - 4));
+  } else {
+    for (std::size_t i = 0; i < n; ++i) word |= static_cast<uint64_t>(p[i]) << (8 * i);
+  }
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  // Leading blanks: the first byte that is not a blank ends them (the bytes
+  // past the text are 0, never blanks).
+  const uint64_t notBlank = word ^ (kOnes * ' ');
+  if (notBlank == 0) return false;
+  const std::size_t blanks = static_cast<std::size_t>(__builtin_ctzll(notBlank)) / 8;
+  if (blanks >= n) return false;
+  const std::size_t count = n - blanks;
+  const uint64_t digits = word >> (8 * blanks);
+  const uint64_t kept = count == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * count)) - 1;
+  // Every kept byte between '0' and '9': its high half 3, and still 3 after
+  // adding 6.
+  if ((digits & kOnes * 0xF0) != (kOnes * 0x30 & kept) ||
+      ((digits + kOnes * 6) & kOnes * 0xF0 & kept) != (kOnes * 0x30 & kept)) {
+    return false;
+  }
+  // The digit values, the last one in the highest byte, combined pairwise.
+  uint64_t v = (digits & kOnes * 0x0F) << (8 * (8 - count));
+  v = (v * 2561) >> 8 & 0x00FF00FF00FF00FFull;
+  v = (v * 6553601) >> 16 & 0x0000FFFF0000FFFFull;
+  v = (v * 42949672960001ull) >> 32;
+  value = static_cast<int32_t>(v);
+  return true;
+}
+
 namespace detail {
 IntegerParse parseAnyInteger(std::string_view text);
 }

@@ -170,6 +170,56 @@ TEST(TransmergeFields, IntegersRead) {
   }
 }
 
+// Columns read at once by the shared right-aligned digits reader give what
+// trimming the blanks and reading the rest gives; the reader takes exactly
+// the texts of at most 8 characters that are blanks and then digits.
+TEST(TransmergeFields, IntegerColumnsReadAsTheirTrimmedTexts) {
+  const char kBytes[] = {' ', ' ', '0', '1', '5', '9', '+', '-', '/', ':', '.', '$', 'F', '\0', '\x7f', '\xb0', '\xf9', '\xfa', '\xff'};
+  std::mt19937_64 random(31);
+  for (int i = 0; i < 400000; ++i) {
+    std::string line;
+    const int length = static_cast<int>(random() % 12);
+    for (int k = 0; k < length; ++k) {
+      line += random() % 3 == 0 ? kBytes[random() % sizeof kBytes] : random() % 2 ? ' ' : static_cast<char>('0' + random() % 10);
+    }
+    const int first = 1 + static_cast<int>(random() % 3);
+    const int last = first + static_cast<int>(random() % 9);
+    const std::string_view field = transmerge::columnView(line, first, last);
+    const std::string_view trimmed = transmerge::fieldView(line, first, last);
+
+    int32_t expected = 7;
+    const bool expectedOk = transmerge::readInteger(trimmed, expected);
+    int32_t value = 7;
+    ASSERT_EQ(transmerge::readIntegerField(line, first, last, value), expectedOk) << "«" << line << "»";
+    if (expectedOk) {
+      ASSERT_EQ(value, expected) << "«" << line << "»";
+    }
+
+    float expectedStored = 7;
+    const bool storedOk = transmerge::readStoredReal(trimmed, expectedStored);
+    float stored = 7;
+    ASSERT_EQ(transmerge::readStoredRealField(line, first, last, stored), storedOk) << "«" << line << "»";
+    ASSERT_EQ(std::memcmp(&stored, &expectedStored, sizeof stored), 0) << "«" << line << "»";
+
+    const bool plain = field.size() <= 8 && !trimmed.empty() &&
+                       trimmed.find_first_not_of("0123456789") == std::string_view::npos;
+    int32_t digitsValue = 7;
+    ASSERT_EQ(common::parseBlankPaddedDigits(field, digitsValue), plain) << "«" << field << "»";
+    if (plain) {
+      ASSERT_EQ(digitsValue, expected) << "«" << field << "»";
+    }
+  }
+  for (const char* text : {"0", "       0", "99999999", "12345678", " 1234567", "00000001", "1"}) {
+    int32_t value = 7;
+    ASSERT_TRUE(common::parseBlankPaddedDigits(text, value)) << text;
+    ASSERT_EQ(value, std::stoi(text)) << text;
+  }
+  for (const char* text : {"", " ", "        ", "123456789", "  -1", "+1", "1 ", "1 2", "12a", "\xb1"}) {
+    int32_t value = 7;
+    EXPECT_FALSE(common::parseBlankPaddedDigits(text, value)) << "«" << text << "»";
+  }
+}
+
 // The fixed form of a value below 10^36 (larger ones take the scientific
 // form), padded to `width`.
 std::string expectedFixed(long double value, int width, int decimals) {

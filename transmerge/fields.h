@@ -27,6 +27,14 @@ inline bool readInteger(std::string_view text, int32_t& value) {
   return parsed.ok();
 }
 
+// The integer of columns first..last with leading blanks removed, as
+// readInteger(fieldView(...)) reads it; false when it does not read.
+inline bool readIntegerField(std::string_view line, int first, int last, int32_t& value) {
+  const std::string_view field = columnView(line, first, last);
+  if (common::parseBlankPaddedDigits(field, value)) return true;
+  return readInteger(common::trimLeadingBlanksView(field), value);
+}
+
 // The extended-class real of a text (as a real is read); false when it does
 // not read.
 inline bool readReal(std::string_view text, long double& value) {
@@ -50,6 +58,16 @@ inline bool readStoredReal(std::string_view text, float& stored) {
   const bool ok = readReal(text, value);
   stored = static_cast<float>(value);
   return ok;
+}
+
+// readStoredReal of columns first..last with leading blanks removed.
+inline bool readStoredRealField(std::string_view line, int first, int last, float& stored) {
+  int32_t whole = 0;
+  if (common::parseBlankPaddedDigits(columnView(line, first, last), whole)) {
+    stored = static_cast<float>(whole);
+    return true;
+  }
+  return readStoredReal(fieldView(line, first, last), stored);
 }
 
 }  // namespace transmerge

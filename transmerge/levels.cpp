@@ -23,6 +23,7 @@ const char* const kNameMemory = "Insufficient memory.\a";
 
 // A number field: leading blanks removed, a blank field gives 0.
 bool readLevelNumber(std::string_view line, int first, int last, int32_t& number) {
+  if (common::parseBlankPaddedDigits(columnView(line, first, last), number)) return true;
   const std::string_view text = fieldView(line, first, last);
   number = 0;
   if (text.empty()) return true;

@@ -17,7 +17,7 @@ namespace {
 // Columns 1-6, common to both files: the kind of line and its level number.
 template <class Line>
 void decodeHead(std::string_view line, Line& out) {
-  if (!readInteger(fieldView(line, 2, 6), out.number)) {
+  if (!readIntegerField(line, 2, 6, out.number)) {
     out.number = 0;
     out.kind = LineKind::BadNumber;
     return;
@@ -27,6 +27,37 @@ void decodeHead(std::string_view line, Line& out) {
 
 // The value as it is stored into a 32-bit field; INF where storing faults.
 float stored(long double value) { return static_cast<float>(value); }
+
+// Classification value 1 (columns 46-57, leading blanks removed) of an OLD
+// transition line.
+struct ClassificationValue {
+  bool classified = false;  // not beginning with 0
+  bool ok = false;          // read as a real
+  float stored = 0;         // as stored; INF when storing faults
+
+  static ClassificationValue of(std::string_view field) {
+    // The value of the usual unclassified line, read once.
+    static const ClassificationValue unclassified = read(kUnclassified);
+    return field == kUnclassified ? unclassified : read(field);
+  }
+
+ private:
+  static constexpr std::string_view kUnclassified = ".000";
+  static ClassificationValue read(std::string_view field) {
+    // A value beginning with "." is read with "0" in front of it.
+    char text[16];
+    std::size_t length = 0;
+    if (!field.empty() && field[0] == '.') text[length++] = '0';
+    for (const char c : field) text[length++] = c;
+    const std::string_view value(text, length);
+    ClassificationValue out;
+    out.classified = !value.empty() && value[0] != '0';
+    long double idValue1 = 0;
+    out.ok = readReal(value, idValue1);
+    out.stored = transmerge::stored(idValue1);
+    return out;
+  }
+};
 
 [[noreturn]] void levelNotFound(const char* fileName, int32_t number) {
   common::failWithBell("Level No " + common::formatInteger(number, 0) + " in " + fileName +
@@ -116,7 +147,7 @@ NewLine decodeNewLine(std::string_view line, const LevelStore& store) {
   if (line.empty()) return out;
   decodeHead(line, out);
   store.prefetchByNewNumber(out.number);  // fetched while the rest is read
-  if (out.kind == LineKind::Transition) out.strengthOk = readStoredReal(fieldView(line, 7, 12), out.strength);
+  if (out.kind == LineKind::Transition) out.strengthOk = readStoredRealField(line, 7, 12, out.strength);
   out.level = store.byNewNumber(out.number);
   return out;
 }
@@ -129,21 +160,13 @@ OldLine decodeOldLine(std::string_view line, const LevelStore& store) {
   if (out.kind == LineKind::Level) {
     if (line.size() > 43 && line[43] == '*') out.flags |= OldLine::kMarked;
   } else if (out.kind == LineKind::Transition) {
-    // A value beginning with "." is read with "0" in front of it.
-    const std::string_view field = fieldView(line, 46, 57);
-    char text[16];
-    std::size_t length = 0;
-    if (!field.empty() && field[0] == '.') text[length++] = '0';
-    for (const char c : field) text[length++] = c;
-    const std::string_view value(text, length);
-    if (!value.empty() && value[0] != '0') out.flags |= OldLine::kClassified;
-    long double idValue1 = 0;
-    const bool valueOk = readReal(value, idValue1);
-    const bool number1Ok = readInteger(fieldView(line, 40, 45), out.idNumber1);
-    const bool number2Ok = readInteger(fieldView(line, 69, 74), out.idNumber2);
-    if (valueOk) out.flags |= OldLine::kValueOk;
-    if (valueOk && number1Ok && number2Ok) out.flags |= OldLine::kFieldsOk;
-    out.idValue1 = stored(idValue1);
+    const ClassificationValue value = ClassificationValue::of(fieldView(line, 46, 57));
+    if (value.classified) out.flags |= OldLine::kClassified;
+    const bool number1Ok = readIntegerField(line, 40, 45, out.idNumber1);
+    const bool number2Ok = readIntegerField(line, 69, 74, out.idNumber2);
+    if (value.ok) out.flags |= OldLine::kValueOk;
+    if (value.ok && number1Ok && number2Ok) out.flags |= OldLine::kFieldsOk;
+    out.idValue1 = value.stored;
   }
   out.level = store.byOldNumber(out.number);
   return out;
