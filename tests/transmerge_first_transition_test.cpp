@@ -1,7 +1,8 @@
 // The OLD TRANS merge's lookup of the first transition under a level for a
 // lower level, against a plain scan of the level's list, on short and long
-// lists, levels searched once and levels searched again and again, and
-// transitions added in between.
+// lists, levels searched once and levels searched again and again, with and
+// without their NEW transitions searched beforehand, and transitions added
+// in between.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -52,7 +53,11 @@ TEST(TransmergeFirstTransition, FindsWhatAScanOfTheListFinds) {
       if (random() % 25 == 0) upper = static_cast<int32_t>(random() % static_cast<unsigned>(levelCount));
       const int32_t lower = static_cast<int32_t>(random() % static_cast<unsigned>(levelCount));
       const int32_t expected = scanFirst(store, upper, lower);
-      ASSERT_EQ(first.find(upper, lower), expected) << "round " << round << " step " << step;
+      // Half of the lookups come with the NEW transitions searched beforehand,
+      // as the decoding of the OLD file searches them.
+      const int32_t found = random() % 2 == 0 ? first.find(upper, lower)
+                                              : first.find(upper, lower, FirstTransition::amongNew(store, upper, lower));
+      ASSERT_EQ(found, expected) << "round " << round << " step " << step;
       if (expected < 0 && random() % 2 == 0) {
         auto& level = store.levels[static_cast<std::size_t>(upper)];
         const auto position = static_cast<int32_t>(level.transitionCount());
