@@ -189,11 +189,38 @@ void LevelStore::buildLookups() {
   byOld_.build(numbers);
 }
 
+namespace {
+
+struct Key {
+  int32_t newNumber;
+  int32_t index;
+};
+
+// The keys (in index order) ordered by number and then index: counted out
+// when the numbers lie close together, else sorted.
+std::vector<Key> byNumberThenIndex(const std::vector<Key>& keys) {
+  std::vector<Key> sorted = keys;
+  if (keys.empty()) return sorted;
+  const auto [low, high] = std::minmax_element(keys.begin(), keys.end(),
+                                               [](const Key& a, const Key& b) { return a.newNumber < b.newNumber; });
+  const int64_t span = static_cast<int64_t>(high->newNumber) - low->newNumber + 1;
+  if (span > 4 * static_cast<int64_t>(keys.size()) + 4096) {
+    std::sort(sorted.begin(), sorted.end(), [](const Key& a, const Key& b) {
+      return a.newNumber < b.newNumber || (a.newNumber == b.newNumber && a.index < b.index);
+    });
+    return sorted;
+  }
+  const int32_t lowest = low->newNumber;
+  std::vector<std::size_t> next(static_cast<std::size_t>(span) + 1, 0);
+  for (const Key& key : keys) ++next[static_cast<std::size_t>(key.newNumber - lowest) + 1];
+  for (std::size_t i = 1; i < next.size(); ++i) next[i] += next[i - 1];
+  for (const Key& key : keys) sorted[next[static_cast<std::size_t>(key.newNumber - lowest)]++] = key;
+  return sorted;
+}
+
+}  // namespace
+
 std::vector<int32_t> LevelStore::orderByNewNumber() const {
-  struct Key {
-    int32_t newNumber;
-    int32_t index;
-  };
   std::vector<Key> keys;
   keys.reserve(levels.size());
   for (std::size_t i = 0; i < levels.size(); ++i) {
@@ -202,10 +229,7 @@ std::vector<int32_t> LevelStore::orderByNewNumber() const {
   // Only the levels with a new number are written, and while those numbers
   // are all different, every sort puts them in the same order; the order of
   // equal numbers is the merge-exchange sort's own.
-  std::vector<Key> sorted = keys;
-  std::sort(sorted.begin(), sorted.end(), [](const Key& a, const Key& b) {
-    return a.newNumber < b.newNumber || (a.newNumber == b.newNumber && a.index < b.index);
-  });
+  std::vector<Key> sorted = byNumberThenIndex(keys);
   bool distinct = true;
   for (std::size_t i = 1; i < sorted.size() && distinct; ++i) {
     distinct = sorted[i].newNumber == 0 || sorted[i].newNumber != sorted[i - 1].newNumber;

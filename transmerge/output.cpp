@@ -75,19 +75,20 @@ class LowerLevels {
   void make(const MergeLevel& level, std::size_t index, std::vector<std::pair<std::size_t, Aside>>& aside) {
     energies_[index] = level.energy;
     if (level.newNumber == 0) return;
-    std::string text;
-    common::appendInteger(text, level.newNumber, 5);
-    const std::size_t numberLength = text.size();
-    common::appendFixed(text, level.energy, 12, 3, common::RealClass::Extended);
-    text += level.marked ? " *" : "  ";
+    char text[common::fieldRoom(5) + common::fieldRoom(12) + 2];
+    char* const numberEnd = common::putInteger(text, level.newNumber, 5);
+    char* end = common::putFixed(numberEnd, static_cast<long double>(level.energy), 12, 3, common::RealClass::Extended);
+    end = put(end, level.marked ? std::string_view(" *") : std::string_view("  "));
+    const auto numberLength = static_cast<std::size_t>(numberEnd - text);
+    const auto length = static_cast<std::size_t>(end - text);
     Columns& columns = columns_[index];
-    if (numberLength == sizeof columns.number && text.size() == numberLength + sizeof columns.energyAndMark) {
-      text.copy(columns.number, sizeof columns.number);
-      text.copy(columns.energyAndMark, sizeof columns.energyAndMark, numberLength);
+    if (numberLength == sizeof columns.number && length == numberLength + sizeof columns.energyAndMark) {
+      std::memcpy(columns.number, text, sizeof columns.number);
+      std::memcpy(columns.energyAndMark, numberEnd, sizeof columns.energyAndMark);
       columns.kind = Kind::InPlace;
     } else {
       columns.kind = Kind::Aside;
-      aside.emplace_back(index, Aside{text, numberLength});
+      aside.emplace_back(index, Aside{std::string(text, length), numberLength});
     }
   }
   std::vector<float> energies_;

@@ -59,6 +59,21 @@ struct ClassificationValue {
   }
 };
 
+// Looks up the level of every level and transition line of a block. The
+// numbers come in any order, so each one's slot is fetched some lines ahead.
+template <class Line, class Prefetch, class Find>
+void lookUpLevels(std::vector<Line>& lines, Prefetch prefetch, Find find) {
+  constexpr std::size_t kAhead = 16;
+  const auto numbered = [](const Line& line) { return line.kind == LineKind::Level || line.kind == LineKind::Transition; };
+  for (std::size_t i = 0; i < lines.size() && i < kAhead; ++i) {
+    if (numbered(lines[i])) prefetch(lines[i].number);
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i + kAhead < lines.size() && numbered(lines[i + kAhead])) prefetch(lines[i + kAhead].number);
+    if (numbered(lines[i])) lines[i].level = find(lines[i].number);
+  }
+}
+
 [[noreturn]] void levelNotFound(const char* fileName, int32_t number) {
   common::failWithBell("Level No " + common::formatInteger(number, 0) + " in " + fileName +
                        " TRANS file is not found.");
@@ -142,21 +157,18 @@ void mergeOldLine(LevelStore& store, FirstTransition& first, int32_t& current, c
 
 }  // namespace
 
-NewLine decodeNewLine(std::string_view line, const LevelStore& store) {
+NewLine decodeNewLine(std::string_view line) {
   NewLine out;
   if (line.empty()) return out;
   decodeHead(line, out);
-  store.prefetchByNewNumber(out.number);  // fetched while the rest is read
   if (out.kind == LineKind::Transition) out.strengthOk = readStoredRealField(line, 7, 12, out.strength);
-  out.level = store.byNewNumber(out.number);
   return out;
 }
 
-OldLine decodeOldLine(std::string_view line, const LevelStore& store) {
+OldLine decodeOldLine(std::string_view line) {
   OldLine out;
   if (line.empty()) return out;
   decodeHead(line, out);
-  store.prefetchByOldNumber(out.number);  // fetched while the rest is read
   if (out.kind == LineKind::Level) {
     if (line.size() > 43 && line[43] == '*') out.flags |= OldLine::kMarked;
   } else if (out.kind == LineKind::Transition) {
@@ -168,11 +180,17 @@ OldLine decodeOldLine(std::string_view line, const LevelStore& store) {
     if (value.ok && number1Ok && number2Ok) out.flags |= OldLine::kFieldsOk;
     out.idValue1 = value.stored;
   }
-  out.level = store.byOldNumber(out.number);
   return out;
 }
 
-void searchAmongNew(std::vector<OldLine>& lines, const LevelStore& store) {
+void finishNewBlock(std::vector<NewLine>& lines, const LevelStore& store) {
+  lookUpLevels(lines, [&store](int32_t number) { store.prefetchByNewNumber(number); },
+               [&store](int32_t number) { return store.byNewNumber(number); });
+}
+
+void finishOldBlock(std::vector<OldLine>& lines, const LevelStore& store) {
+  lookUpLevels(lines, [&store](int32_t number) { store.prefetchByOldNumber(number); },
+               [&store](int32_t number) { return store.byOldNumber(number); });
   int32_t upper = kNoLevel;  // the lines before the block's first level line are searched in the merge
   for (OldLine& line : lines) {
     if (line.kind == LineKind::Level) {
@@ -186,10 +204,11 @@ void searchAmongNew(std::vector<OldLine>& lines, const LevelStore& store) {
 void readNewTrans(LevelStore& store, common::TextReader& file) {
   int32_t current = kNoLevel;
   forEachDecodedLine(file, "transmerge: reading the NEW TRANS file",
-                     [&store](std::string_view text) { return decodeNewLine(text, store); },
+                     [](std::string_view text) { return decodeNewLine(text); },
                      [&](const NewLine& line, std::string_view, int32_t lineNumber) {
                        mergeNewLine(store, current, line, lineNumber);
-                     });
+                     },
+                     [&store](std::vector<NewLine>& lines) { finishNewBlock(lines, store); });
   store.finishNewTransitions();
   if (file.readFailed()) common::failWithBell("Error reading NEW TRANS file.");
   file.close();
@@ -199,11 +218,11 @@ void readOldTrans(LevelStore& store, common::TextReader& file) {
   FirstTransition first(store);
   int32_t current = kNoLevel;
   forEachDecodedLine(file, "transmerge: reading the OLD TRANS file",
-                     [&store](std::string_view text) { return decodeOldLine(text, store); },
+                     [](std::string_view text) { return decodeOldLine(text); },
                      [&](const OldLine& line, std::string_view, int32_t lineNumber) {
                        mergeOldLine(store, first, current, line, lineNumber);
                      },
-                     [&store](std::vector<OldLine>& lines) { searchAmongNew(lines, store); });
+                     [&store](std::vector<OldLine>& lines) { finishOldBlock(lines, store); });
   if (file.readFailed()) common::failWithBell("Error reading OLD TRANS file.");
   file.close();
 }

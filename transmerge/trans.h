@@ -19,7 +19,7 @@ enum class LineKind : uint8_t { Empty, Level, Transition, BadNumber };
 // One line of the NEW TRANS file, decoded.
 struct NewLine {
   int32_t number = 0;  // columns 2-6
-  int32_t level = 0;   // the level of that new number, or kNoLevel
+  int32_t level = 0;   // the level of that new number, or kNoLevel (looked up for the block)
   float strength = 0;  // columns 7-12 as stored; INF when storing faults
   LineKind kind = LineKind::Empty;
   bool strengthOk = false;
@@ -34,7 +34,7 @@ struct OldLine {
     kFieldsOk = 8,    // all three classification fields read
   };
   int32_t number = 0;  // columns 2-6
-  int32_t level = 0;   // the level of that old number, or kNoLevel
+  int32_t level = 0;   // the level of that old number, or kNoLevel (looked up for the block)
   int32_t idNumber1 = 0;
   int32_t idNumber2 = 0;
   float idValue1 = 0;  // as stored; INF when storing faults
@@ -46,13 +46,14 @@ struct OldLine {
   bool has(Flag flag) const { return (flags & flag) != 0; }
 };
 
-// Decoding of single lines, the level looked up in the store (whose table
-// is complete), on any thread: no fault, no console.
-NewLine decodeNewLine(std::string_view line, const LevelStore& store);
-OldLine decodeOldLine(std::string_view line, const LevelStore& store);
-// Searches the NEW transitions of the lines of a block that follow a level
-// line of the block, on any thread.
-void searchAmongNew(std::vector<OldLine>& lines, const LevelStore& store);
+// Decoding of single lines, and then of the lines of a block together, on
+// any thread: no fault, no console. The block's step looks the levels up
+// in the store (whose table is complete); for the OLD file it also searches
+// the NEW transitions of the lines that follow a level line of the block.
+NewLine decodeNewLine(std::string_view line);
+OldLine decodeOldLine(std::string_view line);
+void finishNewBlock(std::vector<NewLine>& lines, const LevelStore& store);
+void finishOldBlock(std::vector<OldLine>& lines, const LevelStore& store);
 
 // Attaches the NEW file's transitions to their levels; a read error of the
 // file is reported after the lines read before it.
