@@ -475,3 +475,39 @@ TEST(ParseReal, ExtendedAgreesWithTheRulesOnTextsOfEveryShape) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ParseReal, PrintedScientificFormAgreesWithTheRules) {
+  // The 9-character form of the listings' gA ("d.dddE+dd") with every byte
+  // in every place ("$", a hexadecimal exponent, aside: the reference
+  // reads none), and every exponent up to the reach of the exact powers and
+  // beyond, zero mantissas included.
+  std::vector<std::string> texts;
+  for (const std::string base : {"9.355E+02", "1.000E-05", "0.000E+99", "4.321E-27"}) {
+    for (std::size_t at = 0; at < base.size(); ++at) {
+      for (int byte = 1; byte < 256; ++byte) {
+        if (byte == '$') continue;
+        std::string text = base;
+        text[at] = static_cast<char>(byte);
+        texts.push_back(text);
+      }
+    }
+  }
+  char text[16];
+  for (int exponent = -99; exponent <= 99; ++exponent) {
+    for (const char* mantissa : {"1.234", "9.999", "0.000", "0.001", "5.000"}) {
+      std::snprintf(text, sizeof text, "%sE%c%02d", mantissa, exponent < 0 ? '-' : '+', std::abs(exponent));
+      texts.push_back(text);
+    }
+  }
+  for (const std::string& text : texts) {
+    const common::RealParse read = common::parseReal(text, RealClass::Extended);
+    const common::RealParse expected = referenceExtendedReal(text);
+    ASSERT_EQ(read.errorPos, expected.errorPos) << '"' << text << '"';
+    ASSERT_TRUE(read.value == expected.value && std::signbit(read.value) == std::signbit(expected.value))
+        << '"' << text << '"';
+  }
+}
+
+}  // namespace
