@@ -478,13 +478,24 @@ TEST(ParseReal, ExtendedAgreesWithTheRulesOnTextsOfEveryShape) {
 
 namespace {
 
-TEST(ParseReal, PrintedScientificFormAgreesWithTheRules) {
-  // The 9-character form of the listings' gA ("d.dddE+dd") with every byte
-  // in every place ("$", a hexadecimal exponent, aside: the reference
-  // reads none), and every exponent up to the reach of the exact powers and
-  // beyond, zero mantissas included.
+TEST(ParseReal, PrintedFormsAgreeWithTheRules) {
+  // The 9-character form of the listings' gA ("d.dddE+dd") and the short
+  // fixed forms of the energies and of the number after gA, with every
+  // byte in every place ("$", a hexadecimal exponent, aside: the reference
+  // reads none), and every exponent up to the reach of the exact powers
+  // and beyond, zero mantissas included.
   std::vector<std::string> texts;
   for (const std::string base : {"9.355E+02", "1.000E-05", "0.000E+99", "4.321E-27"}) {
+    for (std::size_t at = 0; at < base.size(); ++at) {
+      for (int byte = 1; byte < 256; ++byte) {
+        if (byte == '$') continue;
+        std::string text = base;
+        text[at] = static_cast<char>(byte);
+        texts.push_back(text);
+      }
+    }
+  }
+  for (const std::string base : {"-0.73", "0.37", "8.224", "-1234.56", "12345.67", ".5", "5.", "-.", "-.1", "1.2"}) {
     for (std::size_t at = 0; at < base.size(); ++at) {
       for (int byte = 1; byte < 256; ++byte) {
         if (byte == '$') continue;
