@@ -149,11 +149,12 @@ ReadyLine readyLine(const ScannedLine& line, const OtherLevelAhead& other, float
   return ready;
 }
 
-// The lines of one block of the listing and what was found in them.
+// The lines of one block of the listing and what was found in them. A line
+// taken whole is examined again then (scanLine gives the same for the same
+// bytes), so that only the few bytes of a ready line are kept for each.
 struct ScannedBlock {
   common::LineBlocks::Piece piece;  // the bytes as read, cut into `lines` beside the reading
   std::vector<std::string_view> lines;
-  std::vector<ScannedLine> scanned;
   std::vector<ReadyLine> ready;
   uint32_t indexVersion = 0;  // of the lookups made ahead
   uint64_t position = 0;      // bytes read after the block
@@ -187,7 +188,7 @@ class LineSequence {
         return false;
       }
     }
-    take(block.scanned[i]);
+    take(scanLine(block.lines[i]));
     return true;
   }
 
@@ -273,18 +274,16 @@ void analyseTransitions(State& state, TransitionScan& scan) {
         },
         [&](std::size_t, ScannedBlock& block) {
           blocks.cut(block.piece, block.lines);
-          block.scanned.resize(block.lines.size());
           block.ready.resize(block.lines.size());
           LookAhead ahead(scan.matcher.index);
           for (std::size_t i = 0; i < block.lines.size(); ++i) {
-            ScannedLine& line = block.scanned[i];
-            line = scanLine(block.lines[i]);
+            const ScannedLine line = scanLine(block.lines[i]);
             block.ready[i] = readyLine(line, ahead.take(line), minGA);
           }
           block.indexVersion = ahead.version();
         },
         [&](std::size_t, ScannedBlock& block) {
-          for (std::size_t i = 0; i < block.scanned.size(); ++i) {
+          for (std::size_t i = 0; i < block.ready.size(); ++i) {
             if (sequence.take(block, i) && common::ioErrorPending()) {
               stoppedByError = true;
               return false;
