@@ -122,8 +122,8 @@ Found findTextsNarrow(std::string_view line) {
 }
 
 #ifdef __x86_64__
-// The positions in 32 bytes that hold a first byte of a searched text (the
-// dots only until the first one is known). A byte is one of "*-EGLS" when
+// The positions in 32 bytes that hold a first byte of a searched text (of
+// the dots only the first, until one is known). A byte is one of "*-EGLS" when
 // the class of its low half (by pshufb) meets that of its high half: "*"
 // and "-" are 2A and 2D, "E", "G" and "L" 45, 47 and 4C, "S" 53.
 __attribute__((target("avx2"))) uint32_t widerCandidates(const char* bytes, bool wantDot) {
@@ -135,9 +135,13 @@ __attribute__((target("avx2"))) uint32_t widerCandidates(const char* bytes, bool
   const __m256i nibble = _mm256_set1_epi8(0x0F);
   const __m256i low = _mm256_shuffle_epi8(byLow, _mm256_and_si256(v, nibble));
   const __m256i high = _mm256_shuffle_epi8(byHigh, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
-  __m256i none = _mm256_cmpeq_epi8(_mm256_and_si256(low, high), _mm256_setzero_si256());
-  if (wantDot) none = _mm256_andnot_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('.')), none);
-  return ~static_cast<uint32_t>(_mm256_movemask_epi8(none));
+  uint32_t hits = ~static_cast<uint32_t>(
+      _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(low, high), _mm256_setzero_si256())));
+  if (wantDot) {
+    const auto dots = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('.'))));
+    hits |= dots & (0u - dots);  // the first of them
+  }
+  return hits;
 }
 
 // findTextsNarrow 32 bytes at a time, for lines of at least 32.
