@@ -119,7 +119,9 @@ void lifetimeLine(State& state, const ScanState& s, std::string_view line) {
 // from the few bytes here, any other line from its whole ScannedLine.
 struct ReadyLine {
   enum Kind : uint8_t { kWhole, kPlain, kTransition };
-  LevelId other[2] = {kNoLevel, kNoLevel};  // by lookupGroup; kNoLevel: not ready for that group
+  // By lookupGroup; kNoLevel: not ready for that group. Of a line that is
+  // not ready, other[0] is its place among the block's whole lines.
+  LevelId other[2] = {kNoLevel, kNoLevel};
   float otherEnergy[2] = {0, 0};
   StoredGA gA;
   float after = 0;
@@ -149,13 +151,16 @@ ReadyLine readyLine(const ScannedLine& line, const OtherLevelAhead& other, float
   return ready;
 }
 
-// The lines of one block of the listing and what was found in them. A line
-// taken whole is examined again then (scanLine gives the same for the same
-// bytes), so that only the few bytes of a ready line are kept for each.
+// The lines of one block of the listing and what was found in them: the
+// ready form of each, and the examination of each line that is not ready
+// (its ReadyLine holds its place in `whole`). A ready line that the scan
+// takes whole after all is examined again then (scanLine gives the same
+// for the same bytes).
 struct ScannedBlock {
   common::LineBlocks::Piece piece;  // the bytes as read, cut into `lines` beside the reading
   std::vector<std::string_view> lines;
   std::vector<ReadyLine> ready;
+  std::vector<ScannedLine> whole;
   uint32_t indexVersion = 0;  // of the lookups made ahead
   uint64_t position = 0;      // bytes read after the block
 };
@@ -175,7 +180,11 @@ class LineSequence {
   // write to lineprep.err).
   bool take(const ScannedBlock& block, std::size_t i) {
     const ReadyLine& ready = block.ready[i];
-    if (ready.kind != ReadyLine::kWhole && section_ != Section::Seeking) {
+    if (ready.kind == ReadyLine::kWhole) {
+      take(block.whole[ready.other[0]]);
+      return true;
+    }
+    if (section_ != Section::Seeking) {
       if (ready.kind == ReadyLine::kPlain) {
         section_ = Section::None;  // it ends a table's rows, as any line without "---"
         return false;
@@ -275,10 +284,16 @@ void analyseTransitions(State& state, TransitionScan& scan) {
         [&](std::size_t, ScannedBlock& block) {
           blocks.cut(block.piece, block.lines);
           block.ready.resize(block.lines.size());
+          block.whole.clear();
           LookAhead ahead(scan.matcher.index);
           for (std::size_t i = 0; i < block.lines.size(); ++i) {
             const ScannedLine line = scanLine(block.lines[i]);
-            block.ready[i] = readyLine(line, ahead.take(line), minGA);
+            ReadyLine& ready = block.ready[i];
+            ready = readyLine(line, ahead.take(line), minGA);
+            if (ready.kind == ReadyLine::kWhole) {
+              ready.other[0] = static_cast<LevelId>(block.whole.size());
+              block.whole.push_back(line);
+            }
           }
           block.indexVersion = ahead.version();
         },
