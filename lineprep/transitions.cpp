@@ -173,31 +173,40 @@ class LineSequence {
  public:
   LineSequence(State& state, TransitionScan& scan) : state_(state), scan_(scan) {}
 
-  // Line i of a block: a ready line as it was made ready, when the scan is
-  // outside the configuration table section (and, for a transition line, in
-  // the table of transitions, with the group and the level index it was
-  // looked up with). True when the line was taken whole (only then can it
-  // write to lineprep.err).
-  bool take(const ScannedBlock& block, std::size_t i) {
-    const ReadyLine& ready = block.ready[i];
-    if (ready.kind == ReadyLine::kWhole) {
-      take(block.whole[ready.other[0]]);
-      return true;
-    }
-    if (section_ != Section::Seeking) {
-      if (ready.kind == ReadyLine::kPlain) {
-        section_ = Section::None;  // it ends a table's rows, as any line without "---"
-        return false;
-      }
+  // The lines of a block in order: a ready line as it was made ready, when
+  // the scan is outside the configuration table section (and, for a
+  // transition line, in the table of transitions, with the group and the
+  // level index it was looked up with); every other line whole. Only a
+  // line taken whole changes what decides this, and only such a line can
+  // write to lineprep.err: false when one leaves an I/O error pending,
+  // which ends the reading after it.
+  bool takeBlock(const ScannedBlock& block) {
+    const std::size_t n = block.ready.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      const bool outsideSection = section_ != Section::Seeking;
+      const bool readyHolds = outsideSection && s_.inTable && block.indexVersion == scan_.matcher.index.version();
       const int group = lookupGroup(scan_.matcher.starLevelInSecondGroup);
-      if (s_.inTable && ready.other[group] != kNoLevel && block.indexVersion == scan_.matcher.index.version()) {
-        section_ = Section::None;
-        s_.numberAfterGA = ready.after;
-        storeTransition(state_, s_, ready.gA, ready.other[group], ready.otherEnergy[group]);
-        return false;
+      for (; i < n; ++i) {
+        const ReadyLine& ready = block.ready[i];
+        if (ready.kind == ReadyLine::kPlain && outsideSection) {
+          section_ = Section::None;  // it ends a table's rows, as any line without "---"
+        } else if (ready.kind == ReadyLine::kTransition && readyHolds && ready.other[group] != kNoLevel) {
+          section_ = Section::None;
+          s_.numberAfterGA = ready.after;
+          storeTransition(state_, s_, ready.gA, ready.other[group], ready.otherEnergy[group]);
+        } else {
+          break;
+        }
       }
+      if (i == n) break;
+      const ReadyLine& ready = block.ready[i];
+      if (ready.kind == ReadyLine::kWhole) {
+        take(block.whole[ready.other[0]]);
+      } else {
+        take(scanLine(block.lines[i]));
+      }
+      if (common::ioErrorPending()) return false;
     }
-    take(scanLine(block.lines[i]));
     return true;
   }
 
@@ -299,11 +308,9 @@ void analyseTransitions(State& state, TransitionScan& scan) {
           block.indexVersion = ahead.version();
         },
         [&](std::size_t, ScannedBlock& block) {
-          for (std::size_t i = 0; i < block.ready.size(); ++i) {
-            if (sequence.take(block, i) && common::ioErrorPending()) {
-              stoppedByError = true;
-              return false;
-            }
+          if (!sequence.takeBlock(block)) {
+            stoppedByError = true;
+            return false;
           }
           common::progressUpdate(block.position);
           return true;
