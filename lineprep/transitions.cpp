@@ -248,7 +248,7 @@ class LineSequence {
 
 // The listing is read in blocks of this size: large enough that handing a
 // block from thread to thread costs little beside its lines.
-constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+constexpr std::size_t kBlockBytes = std::size_t{512} << 10;
 
 // Room for the transitions a listing of `bytes` may hold, reserved ahead
 // so that the scan does not copy the store as it grows. A transition line
