@@ -861,65 +861,7 @@ IntegerParse detail::parseAnyInteger(std::string_view text) {
   return result;
 }
 
-namespace {
-
-// Powers of ten that the 64-bit significand holds exactly (5^27 < 2^64).
-constexpr long double kExactPowersOfTen[] = {
-    1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
-    1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
-
-// The common well-formed number: at most 19 digits and a decimal scale
-// within 27. Its value is the integer of its digits times or divided by an
-// exact power of ten: one correctly rounded operation, the value strtold
-// gives. Anything else (errors included) returns false, and the reading
-// that handles every text takes it.
-bool parseSimpleExtended(std::string_view text, long double& value) {
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  while (p != end && *p == ' ') ++p;
-  bool negative = false;
-  if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-  uint64_t mantissa = 0;
-  const char* const first = p;
-  for (; p != end && isDecimalDigit(*p); ++p) mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
-  auto digits = p - first;
-  int scale = 0;
-  if (p != end && *p == '.') {
-    const char* const fraction = ++p;
-    for (; p != end && isDecimalDigit(*p); ++p) mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
-    scale = -static_cast<int>(p - fraction);
-    digits += p - fraction;
-  } else if (digits == 0) {
-    return false;
-  }
-  if (digits > 19) return false;
-  if (p != end && (*p == 'E' || *p == 'e')) {
-    ++p;
-    bool negativeExponent = false;
-    if (p != end && (*p == '+' || *p == '-')) negativeExponent = *p++ == '-';
-    int exponent = 0;
-    const char* const exponentFirst = p;
-    for (; p != end && isDecimalDigit(*p) && p - exponentFirst < 4; ++p) exponent = exponent * 10 + (*p - '0');
-    if (p == exponentFirst || exponent > 4998) return false;
-    scale += negativeExponent ? -exponent : exponent;
-  }
-  if (p != end) return false;
-  long double result = static_cast<long double>(mantissa);
-  if (mantissa != 0) {
-    if (scale > 27 || scale < -27) return false;
-    result = scale >= 0 ? result * kExactPowersOfTen[scale] : result / kExactPowersOfTen[-scale];
-  }
-  value = negative ? -result : result;
-  return true;
-}
-
-}  // namespace
-
-RealParse parseReal(std::string_view text, RealClass cls) {
-  if (cls == RealClass::Extended) {
-    RealParse simple;
-    if (parseSimpleExtended(text, simple.value)) return simple;
-  }
+RealParse detail::parseRealByRule(std::string_view text, RealClass cls) {
   RealParse failed;
   Cursor c{text};
   skipBlanks(c);

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -140,7 +141,106 @@ inline IntegerParse parseInteger(std::string_view text) {
   if (parseShortDecimal(text, simple.value)) return simple;
   return detail::parseAnyInteger(text);
 }
-RealParse parseReal(std::string_view text, RealClass cls);
+namespace detail {
+
+// Powers of ten that the 64-bit significand holds exactly (5^27 < 2^64).
+inline constexpr long double kExactPowersOfTen[] = {
+    1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
+    1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+
+// The value of a decimal digit; 10 or more for any other byte.
+inline unsigned decimalDigit(char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)) - 48u; }
+
+// The printed form "d.dddE+dd" (or "E-dd") in its 9 characters, as
+// parseSimpleExtended reads it: the 4 digits times or divided by an exact
+// power of ten. False for any other text, or beyond the exact powers.
+inline bool parseNineCharacterScientific(std::string_view text, long double& value) {
+  if (text.size() != 9) return false;
+  uint64_t bytes;
+  std::memcpy(&bytes, text.data(), 8);
+  const uint64_t x = bytes ^ 0x302B453030302E30ull;  // "0.000E+0": each byte 0 where it matches
+  constexpr uint64_t kDigits = 0xFF0000FFFFFF00FFull;  // bytes 0, 2 to 4 and 7
+  const uint64_t d = x & kDigits;
+  const unsigned sign = static_cast<unsigned>(x >> 48) & 0xFF;  // 0 for "+", 6 for "-"
+  const unsigned last = decimalDigit(text[8]);
+  if ((x & 0x0000FF000000FF00ull) != 0 || (sign != 0 && sign != 6) || (((d + 0x7600007676760076ull) | d) & 0x8000008080800080ull) != 0 ||
+      last >= 10) {
+    return false;
+  }
+  const uint64_t mantissa = (d & 0xFF) * 1000 + (d >> 16 & 0xFF) * 100 + (d >> 24 & 0xFF) * 10 + (d >> 32 & 0xFF);
+  const int exponent = static_cast<int>(d >> 56) * 10 + static_cast<int>(last);
+  const int scale = (sign == 0 ? exponent : -exponent) - 3;
+  if (mantissa == 0) {
+    value = 0;
+    return true;
+  }
+  if (scale > 27 || scale < -27) return false;
+  const auto m = static_cast<long double>(mantissa);
+  value = scale >= 0 ? m * kExactPowersOfTen[scale] : m / kExactPowersOfTen[-scale];
+  return true;
+}
+
+// The common well-formed number: at most 19 digits and a decimal scale
+// within 27. Its value is the integer of its digits times or divided by an
+// exact power of ten: one correctly rounded operation, the value strtold
+// gives. Anything else (errors included) returns false, and the reading
+// that handles every text takes it.
+inline __attribute__((always_inline)) bool parseSimpleExtended(std::string_view text, long double& value) {
+  if (parseNineCharacterScientific(text, value)) return true;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p != end && *p == ' ') ++p;
+  bool negative = false;
+  if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  uint64_t mantissa = 0;
+  const char* const first = p;
+  for (unsigned digit; p != end && (digit = decimalDigit(*p)) < 10; ++p) mantissa = mantissa * 10 + digit;
+  auto digits = p - first;
+  int scale = 0;
+  if (p != end && *p == '.') {
+    const char* const fraction = ++p;
+    for (unsigned digit; p != end && (digit = decimalDigit(*p)) < 10; ++p) mantissa = mantissa * 10 + digit;
+    scale = -static_cast<int>(p - fraction);
+    digits += p - fraction;
+  } else if (digits == 0) {
+    return false;
+  }
+  if (digits > 19) return false;
+  if (p != end && (*p == 'E' || *p == 'e')) {
+    ++p;
+    bool negativeExponent = false;
+    if (p != end && (*p == '+' || *p == '-')) negativeExponent = *p++ == '-';
+    int exponent = 0;
+    const char* const exponentFirst = p;
+    for (unsigned digit; p != end && (digit = decimalDigit(*p)) < 10 && p - exponentFirst < 4; ++p) {
+      exponent = exponent * 10 + static_cast<int>(digit);
+    }
+    if (p == exponentFirst || exponent > 4998) return false;
+    scale += negativeExponent ? -exponent : exponent;
+  }
+  if (p != end) return false;
+  long double result = static_cast<long double>(mantissa);
+  if (mantissa != 0) {
+    if (scale > 27 || scale < -27) return false;
+    result = scale >= 0 ? result * kExactPowersOfTen[scale] : result / kExactPowersOfTen[-scale];
+  }
+  value = negative ? -result : result;
+  return true;
+}
+
+// parseReal of every text.
+RealParse parseRealByRule(std::string_view text, RealClass cls);
+
+}  // namespace detail
+
+// The common extended-class number inline, every other text by the rule.
+inline RealParse parseReal(std::string_view text, RealClass cls) {
+  if (cls == RealClass::Extended) {
+    RealParse simple;
+    if (detail::parseSimpleExtended(text, simple.value)) return simple;
+  }
+  return detail::parseRealByRule(text, cls);
+}
 
 // Nearest 32-bit integer: half to even in the extended class, half away from
 // zero in the short class. Outside the 32-bit range: run-time fault 207.

@@ -7,6 +7,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#ifdef __x86_64__
+#include <immintrin.h>
+#endif
 
 #include "common/numbers.h"
 #include "common/text.h"
@@ -88,29 +91,80 @@ unsigned candidates(const char* bytes, bool wantDot) {
 }
 #endif
 
-// One pass over the line for every text the scan looks for.
-Found findTexts(std::string_view line) {
+// Examines the candidates marked in `hits` (bit k: the byte at + k).
+void examineHits(std::string_view line, std::size_t at, uint32_t hits, Found& f) {
+  for (; hits != 0; hits &= hits - 1) examineAt(line, at + static_cast<std::size_t>(__builtin_ctz(hits)), f);
+}
+
+void finishTexts(Found& f) {
+  if (f.ePlus && !f.excluded) f.kinds |= ScannedLine::kTransition;
+}
+
+// One pass over the line for every text the scan looks for, 16 bytes at a
+// time, and byte by byte where that does not serve.
+Found findTextsNarrow(std::string_view line) {
   Found f;
   std::size_t i = 0;
 #ifdef __SSE2__
-  for (; i + 16 <= line.size(); i += 16) {
-    for (unsigned hits = candidates(line.data() + i, f.firstDot == 0); hits != 0; hits &= hits - 1) {
-      examineAt(line, i + static_cast<std::size_t>(__builtin_ctz(hits)), f);
-    }
-  }
+  for (; i + 16 <= line.size(); i += 16) examineHits(line, i, candidates(line.data() + i, f.firstDot == 0), f);
   if (i < line.size() && line.size() >= 16) {
     // The rest: the last 16 bytes, without those looked at already.
     const std::size_t at = line.size() - 16;
-    unsigned hits = candidates(line.data() + at, f.firstDot == 0) & (0xFFFFu << (i - at));
-    for (; hits != 0; hits &= hits - 1) examineAt(line, at + static_cast<std::size_t>(__builtin_ctz(hits)), f);
+    examineHits(line, at, candidates(line.data() + at, f.firstDot == 0) & (0xFFFFu << (i - at)), f);
     i = line.size();
   }
 #endif
   for (; i < line.size(); ++i) {
     if (kFirstBytes[static_cast<unsigned char>(line[i])]) examineAt(line, i, f);
   }
-  if (f.ePlus && !f.excluded) f.kinds |= ScannedLine::kTransition;
+  finishTexts(f);
   return f;
+}
+
+#ifdef __x86_64__
+// The positions in 32 bytes that hold a first byte of a searched text (of
+// the dots only the first, until one is known). A byte is one of "*-EGLS" when
+// the class of its low half (by pshufb) meets that of its high half: "*"
+// and "-" are 2A and 2D, "E", "G" and "L" 45, 47 and 4C, "S" 53.
+__attribute__((target("avx2"))) uint32_t widerCandidates(const char* bytes, bool wantDot) {
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+  const __m256i byLow = _mm256_setr_epi8(0, 0, 0, 4, 0, 2, 0, 2, 0, 0, 1, 0, 2, 1, 0, 0,  //
+                                         0, 0, 0, 4, 0, 2, 0, 2, 0, 0, 1, 0, 2, 1, 0, 0);
+  const __m256i byHigh = _mm256_setr_epi8(0, 0, 1, 0, 2, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  //
+                                          0, 0, 1, 0, 2, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  const __m256i low = _mm256_shuffle_epi8(byLow, _mm256_and_si256(v, nibble));
+  const __m256i high = _mm256_shuffle_epi8(byHigh, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
+  uint32_t hits = ~static_cast<uint32_t>(
+      _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(low, high), _mm256_setzero_si256())));
+  if (wantDot) {
+    const auto dots = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('.'))));
+    hits |= dots & (0u - dots);  // the first of them
+  }
+  return hits;
+}
+
+// findTextsNarrow 32 bytes at a time, for lines of at least 32.
+__attribute__((target("avx2"))) Found findTextsWide(std::string_view line) {
+  Found f;
+  std::size_t i = 0;
+  for (; i + 32 <= line.size(); i += 32) examineHits(line, i, widerCandidates(line.data() + i, f.firstDot == 0), f);
+  if (i < line.size()) {
+    // The rest: the last 32 bytes, without those looked at already.
+    const std::size_t at = line.size() - 32;
+    examineHits(line, at, widerCandidates(line.data() + at, f.firstDot == 0) & (0xFFFFFFFFu << (i - at)), f);
+  }
+  finishTexts(f);
+  return f;
+}
+#endif
+
+Found findTexts(std::string_view line, bool mayWiden) {
+#ifdef __x86_64__
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (mayWiden && wide && line.size() >= 32) return findTextsWide(line);
+#endif
+  return findTextsNarrow(line);
 }
 
 bool readReal(std::string_view text, long double& value) {
@@ -131,13 +185,22 @@ void readGA(ScannedLine& s, int e) {
   s.after = static_cast<float>(value);
 }
 
-// The term of two pieces, packed.
-void readTerm(ScannedLine& s, std::string_view parent, std::string_view own) {
+// The term of two pieces of any length, packed.
+[[gnu::noinline]] void readAnyTerm(ScannedLine& s, std::string_view parent, std::string_view own) {
   char term[8];
   // Views of absent columns may hold no pointer: copied only when not empty.
   if (!parent.empty()) std::memcpy(term, parent.data(), parent.size());
   if (!own.empty()) std::memcpy(term + parent.size(), own.data(), own.size());
   LevelIndex::packTerm(std::string_view(term, parent.size() + own.size()), s.term);
+}
+
+// The term of two pieces, packed: the 5 bytes of a whole one as they stand.
+void readTerm(ScannedLine& s, std::string_view parent, std::string_view own) {
+  if (parent.size() != 2 || own.size() != 3) return readAnyTerm(s, parent, own);
+  uint16_t first = 0, second = 0;
+  std::memcpy(&first, parent.data(), 2);
+  std::memcpy(&second, own.data(), 2);
+  s.term = first | uint64_t{second} << 16 | uint64_t{static_cast<unsigned char>(own[2])} << 32 | uint64_t{5} << 40;
 }
 
 ScannedLine::Cut cutOf(std::string_view line, std::string_view piece) {
@@ -196,12 +259,18 @@ void readEnergy(ScannedLine& s, std::string_view cut) {
 
 // The designation of a transition line, at fixed columns from its first dot.
 void readOtherLevel(ScannedLine& s, int p) {
-  const common::IntegerParse number =
-      common::parseInteger(common::trimLeadingBlanksView(columnRangeView(s.text, p + 10, p + 11)));
+  // Columns P-6 to P+20 hold every field; where the line holds them all,
+  // a field is the plain piece of the line.
+  const bool whole = p - 6 >= 1 && static_cast<std::size_t>(p + 20) <= s.text.size();
+  auto field = [&](int first, int last) {
+    return whole ? std::string_view(s.text.data() + (p + first - 1), static_cast<std::size_t>(last - first + 1))
+                 : columnRangeView(s.text, p + first, p + last);
+  };
+  const common::IntegerParse number = common::parseInteger(common::trimLeadingBlanksView(field(10, 11)));
   s.configNumber = static_cast<int16_t>(number.ok() ? number.value : 0);
-  readTerm(s, columnRangeView(s.text, p + 14, p + 15), columnRangeView(s.text, p + 18, p + 20));
-  readJ(s, columnRangeView(s.text, p + 5, p + 8));
-  readEnergy(s, columnRangeView(s.text, p - 6, p + 3));
+  readTerm(s, field(14, 15), field(18, 20));
+  readJ(s, field(5, 8));
+  readEnergy(s, field(-6, 3));
 }
 
 // The designation of a line whose first "* * *" stands in column p. Today's
@@ -219,10 +288,10 @@ void readStarLevel(ScannedLine& s, int p) {
 
 }  // namespace
 
-ScannedLine scanLine(std::string_view line) {
+ScannedLine scanLine(std::string_view line, bool mayWiden) {
   ScannedLine s;
   s.text = line;
-  const Found f = findTexts(line);
+  const Found f = findTexts(line, mayWiden);
   s.kinds = f.kinds;
   s.star = static_cast<uint8_t>(f.firstStars);
   if (s.is(ScannedLine::kStars)) readStarLevel(s, s.star);

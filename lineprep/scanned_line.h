@@ -61,7 +61,9 @@ struct ScannedLine {
   bool is(Kind kind) const { return (kinds & kind) != 0; }
 };
 
-// Examines one line (at most 255 characters).
-ScannedLine scanLine(std::string_view line);
+// Examines one line (at most 255 characters). The texts are searched 32
+// bytes at a time where the processor has AVX2, unless `mayWiden` is false
+// (for tests of the other way).
+ScannedLine scanLine(std::string_view line, bool mayWiden = true);
 
 }  // namespace lineprep

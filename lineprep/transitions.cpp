@@ -119,7 +119,9 @@ void lifetimeLine(State& state, const ScanState& s, std::string_view line) {
 // from the few bytes here, any other line from its whole ScannedLine.
 struct ReadyLine {
   enum Kind : uint8_t { kWhole, kPlain, kTransition };
-  LevelId other[2] = {kNoLevel, kNoLevel};  // by lookupGroup; kNoLevel: not ready for that group
+  // By lookupGroup; kNoLevel: not ready for that group. Of a line that is
+  // not ready, other[0] is its place among the block's whole lines.
+  LevelId other[2] = {kNoLevel, kNoLevel};
   float otherEnergy[2] = {0, 0};
   StoredGA gA;
   float after = 0;
@@ -149,12 +151,16 @@ ReadyLine readyLine(const ScannedLine& line, const OtherLevelAhead& other, float
   return ready;
 }
 
-// The lines of one block of the listing and what was found in them.
+// The lines of one block of the listing and what was found in them: the
+// ready form of each, and the examination of each line that is not ready
+// (its ReadyLine holds its place in `whole`). A ready line that the scan
+// takes whole after all is examined again then (scanLine gives the same
+// for the same bytes).
 struct ScannedBlock {
   common::LineBlocks::Piece piece;  // the bytes as read, cut into `lines` beside the reading
   std::vector<std::string_view> lines;
-  std::vector<ScannedLine> scanned;
   std::vector<ReadyLine> ready;
+  std::vector<ScannedLine> whole;
   uint32_t indexVersion = 0;  // of the lookups made ahead
   uint64_t position = 0;      // bytes read after the block
 };
@@ -167,27 +173,40 @@ class LineSequence {
  public:
   LineSequence(State& state, TransitionScan& scan) : state_(state), scan_(scan) {}
 
-  // Line i of a block: a ready line as it was made ready, when the scan is
-  // outside the configuration table section (and, for a transition line, in
-  // the table of transitions, with the group and the level index it was
-  // looked up with). True when the line was taken whole (only then can it
-  // write to lineprep.err).
-  bool take(const ScannedBlock& block, std::size_t i) {
-    const ReadyLine& ready = block.ready[i];
-    if (ready.kind != ReadyLine::kWhole && section_ != Section::Seeking) {
-      if (ready.kind == ReadyLine::kPlain) {
-        section_ = Section::None;  // it ends a table's rows, as any line without "---"
-        return false;
-      }
+  // The lines of a block in order: a ready line as it was made ready, when
+  // the scan is outside the configuration table section (and, for a
+  // transition line, in the table of transitions, with the group and the
+  // level index it was looked up with); every other line whole. Only a
+  // line taken whole changes what decides this, and only such a line can
+  // write to lineprep.err: false when one leaves an I/O error pending,
+  // which ends the reading after it.
+  bool takeBlock(const ScannedBlock& block) {
+    const std::size_t n = block.ready.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      const bool outsideSection = section_ != Section::Seeking;
+      const bool readyHolds = outsideSection && s_.inTable && block.indexVersion == scan_.matcher.index.version();
       const int group = lookupGroup(scan_.matcher.starLevelInSecondGroup);
-      if (s_.inTable && ready.other[group] != kNoLevel && block.indexVersion == scan_.matcher.index.version()) {
-        section_ = Section::None;
-        s_.numberAfterGA = ready.after;
-        storeTransition(state_, s_, ready.gA, ready.other[group], ready.otherEnergy[group]);
-        return false;
+      for (; i < n; ++i) {
+        const ReadyLine& ready = block.ready[i];
+        if (ready.kind == ReadyLine::kPlain && outsideSection) {
+          section_ = Section::None;  // it ends a table's rows, as any line without "---"
+        } else if (ready.kind == ReadyLine::kTransition && readyHolds && ready.other[group] != kNoLevel) {
+          section_ = Section::None;
+          s_.numberAfterGA = ready.after;
+          storeTransition(state_, s_, ready.gA, ready.other[group], ready.otherEnergy[group]);
+        } else {
+          break;
+        }
       }
+      if (i == n) break;
+      const ReadyLine& ready = block.ready[i];
+      if (ready.kind == ReadyLine::kWhole) {
+        take(block.whole[ready.other[0]]);
+      } else {
+        take(scanLine(block.lines[i]));
+      }
+      if (common::ioErrorPending()) return false;
     }
-    take(block.scanned[i]);
     return true;
   }
 
@@ -227,8 +246,9 @@ class LineSequence {
   int row_ = 0;
 };
 
-// The listing is read in blocks of this size.
-constexpr std::size_t kBlockBytes = std::size_t{256} << 10;
+// The listing is read in blocks of this size: large enough that handing a
+// block from thread to thread costs little beside its lines.
+constexpr std::size_t kBlockBytes = std::size_t{512} << 10;
 
 // Room for the transitions a listing of `bytes` may hold, reserved ahead
 // so that the scan does not copy the store as it grows. A transition line
@@ -273,22 +293,24 @@ void analyseTransitions(State& state, TransitionScan& scan) {
         },
         [&](std::size_t, ScannedBlock& block) {
           blocks.cut(block.piece, block.lines);
-          block.scanned.resize(block.lines.size());
           block.ready.resize(block.lines.size());
+          block.whole.clear();
           LookAhead ahead(scan.matcher.index);
           for (std::size_t i = 0; i < block.lines.size(); ++i) {
-            ScannedLine& line = block.scanned[i];
-            line = scanLine(block.lines[i]);
-            block.ready[i] = readyLine(line, ahead.take(line), minGA);
+            const ScannedLine line = scanLine(block.lines[i]);
+            ReadyLine& ready = block.ready[i];
+            ready = readyLine(line, ahead.take(line), minGA);
+            if (ready.kind == ReadyLine::kWhole) {
+              ready.other[0] = static_cast<LevelId>(block.whole.size());
+              block.whole.push_back(line);
+            }
           }
           block.indexVersion = ahead.version();
         },
         [&](std::size_t, ScannedBlock& block) {
-          for (std::size_t i = 0; i < block.scanned.size(); ++i) {
-            if (sequence.take(block, i) && common::ioErrorPending()) {
-              stoppedByError = true;
-              return false;
-            }
+          if (!sequence.takeBlock(block)) {
+            stoppedByError = true;
+            return false;
           }
           common::progressUpdate(block.position);
           return true;

@@ -206,8 +206,17 @@ TEST(KeepFirstOfEachPair, AgreesWithKeepingTheFirstOfEachPairInTurn) {
   }
 }
 
+bool sameExamination(const ScannedLine& a, const ScannedLine& b) {
+  auto same = [](ScannedLine::Cut x, ScannedLine::Cut y) { return x.at == y.at && x.length == y.length; };
+  return a.kinds == b.kinds && a.star == b.star && a.gaOk == b.gaOk && a.afterOk == b.afterOk && a.jOk == b.jOk &&
+         a.energyOk == b.energyOk && a.twoJFaults == b.twoJFaults && a.gA == b.gA && a.after == b.after &&
+         a.energy == b.energy && a.twoJPlusOne == b.twoJPlusOne && a.term == b.term &&
+         a.configNumber == b.configNumber && same(a.configName, b.configName) && same(a.jText, b.jText);
+}
+
 // The examination of a line done ahead of the scan agrees with searching
-// each text on its own and reading the fields at their columns.
+// each text on its own and reading the fields at their columns, whichever
+// width the search steps by.
 TEST(ScannedLine, AgreesWithSearchingEachText) {
   const std::vector<std::string> pieces = {"E+", "E+0", "SUMFI", "SUMF", "GAMIN", "GM*", "GA=", "* * *", "LAMBDA",
                                            "ENERGIES IN UNITS", "---", "--", ".", " ", "  ", "1", "2.5", "-0.7",
@@ -219,6 +228,8 @@ TEST(ScannedLine, AgreesWithSearchingEachText) {
     for (int k = 0; k < count && line.size() < 255; ++k) line += pieces[random() % pieces.size()];
     line = line.substr(0, 255);
     const ScannedLine s = scanLine(line);
+    const ScannedLine narrow = scanLine(line, false);
+    ASSERT_TRUE(sameExamination(s, narrow)) << line;
     auto has = [&](const char* text) { return line.find(text) != std::string::npos; };
     ASSERT_EQ(s.is(ScannedLine::kEnergiesInUnits), has("ENERGIES IN UNITS")) << line;
     ASSERT_EQ(s.is(ScannedLine::kDashes), has("---")) << line;

@@ -449,6 +449,16 @@ common::RealParse referenceExtendedReal(const std::string& t) {
   return std::isinf(read.value) ? failed : read;
 }
 
+void expectReadAsTheRulesRead(const std::vector<std::string>& texts) {
+  for (const std::string& text : texts) {
+    const common::RealParse read = common::parseReal(text, RealClass::Extended);
+    const common::RealParse expected = referenceExtendedReal(text);
+    ASSERT_EQ(read.errorPos, expected.errorPos) << '"' << text << '"';
+    ASSERT_TRUE(read.value == expected.value && std::signbit(read.value) == std::signbit(expected.value))
+        << '"' << text << '"';
+  }
+}
+
 TEST(ParseReal, ExtendedAgreesWithTheRulesOnTextsOfEveryShape) {
   // Short texts drawn from the characters of numbers, and long digit
   // strings around the limits of the common path (19 digits, a scale of 27,
@@ -465,13 +475,35 @@ TEST(ParseReal, ExtendedAgreesWithTheRulesOnTextsOfEveryShape) {
     for (char& c : text) c = alphabet[random() % alphabet.size()];
     texts.push_back(text);
   }
-  for (const std::string& text : texts) {
-    const common::RealParse read = common::parseReal(text, RealClass::Extended);
-    const common::RealParse expected = referenceExtendedReal(text);
-    ASSERT_EQ(read.errorPos, expected.errorPos) << '"' << text << '"';
-    ASSERT_TRUE(read.value == expected.value && std::signbit(read.value) == std::signbit(expected.value))
-        << '"' << text << '"';
+  expectReadAsTheRulesRead(texts);
+}
+
+TEST(ParseReal, PrintedFormsAgreeWithTheRules) {
+  // The 9-character form of the listings' gA ("d.dddE+dd") and the short
+  // fixed forms of the energies and of the number after gA, with every
+  // byte in every place ("$", a hexadecimal exponent, aside: the reference
+  // reads none), and every exponent up to the reach of the exact powers
+  // and beyond, zero mantissas included.
+  std::vector<std::string> texts;
+  for (const std::string base : {"9.355E+02", "1.000E-05", "0.000E+99", "4.321E-27", "-0.73", "0.37", "8.224",
+                                 "-1234.56", "12345.67", ".5", "5.", "-.", "-.1", "1.2"}) {
+    for (std::size_t at = 0; at < base.size(); ++at) {
+      for (int byte = 1; byte < 256; ++byte) {
+        if (byte == '$') continue;
+        std::string text = base;
+        text[at] = static_cast<char>(byte);
+        texts.push_back(text);
+      }
+    }
   }
+  char text[16];
+  for (int exponent = -99; exponent <= 99; ++exponent) {
+    for (const char* mantissa : {"1.234", "9.999", "0.000", "0.001", "5.000"}) {
+      std::snprintf(text, sizeof text, "%sE%c%02d", mantissa, exponent < 0 ? '-' : '+', std::abs(exponent));
+      texts.push_back(text);
+    }
+  }
+  expectReadAsTheRulesRead(texts);
 }
 
 }  // namespace
