@@ -77,11 +77,17 @@ class TransLines {
 
   // The block of the level at `index` in the list: its level line, then
   // its written transitions.
+  // The records of a level's list lie scattered in the store: each is
+  // fetched a few lines ahead, the first ones of the next level's list
+  // while this level's lines are made.
   void make(std::size_t index, ItemLines& out) const {
     const LevelId id = state_.levels[index];
+    if (index + 1 < state_.levels.size()) fetch(state_.level(state_.levels[index + 1]).transitions, 0, kFetchAhead);
     levelLine(index, state_.level(id), out);
-    for (TransitionId t : state_.level(id).transitions) {
-      const Transition& transition = state_.transition(t);
+    const std::vector<TransitionId>& list = state_.level(id).transitions;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (i + kFetchAhead < list.size()) __builtin_prefetch(&state_.transition(list[i + kFetchAhead]));
+      const Transition& transition = state_.transition(list[i]);
       if (writtenToTrans(transition)) transitionLine(magnitude_[id], transition, out);
     }
   }
@@ -115,6 +121,13 @@ class TransLines {
     at = common::putFixedDifference(at, upperMagnitude, magnitude_[lower], 1000, 13, 3, RealClass::Extended);
     std::memcpy(at, kEmptyClassification, kClassificationSize);
     out.end(at + kClassificationSize);
+  }
+
+  static constexpr std::size_t kFetchAhead = 8;
+  // Fetches the records at positions [first, first + count) of `list` (those there are).
+  void fetch(const std::vector<TransitionId>& list, std::size_t first, std::size_t count) const {
+    const std::size_t last = std::min(list.size(), first + count);
+    for (std::size_t k = first; k < last; ++k) __builtin_prefetch(&state_.transition(list[k]));
   }
 
   const State& state_;

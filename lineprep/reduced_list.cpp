@@ -66,15 +66,17 @@ void TransitionLines::make(TransitionId id, ItemLines& out) const {
   out.end(at + 5);
 }
 
-void writeTransitionLines(State& state, common::TextWriter& file, const std::vector<uint8_t>* keep) {
-  const TransitionLines lines(state);
+void writeTransitionLines(State& state, const TransitionLines& lines, common::TextWriter& file,
+                          const std::vector<uint8_t>* keep) {
   const std::vector<TransitionId>& list = state.reducedTransitions;
   writeInOrder(
       list.size(), 8192,
       [&](std::size_t i, ItemLines& out) {
-        // The list runs by energy, the records lie in file order: fetch ahead.
-        if (i + 16 < list.size()) __builtin_prefetch(&state.transition(list[i + 16]));
-        if (!keep || (*keep)[list[i]]) lines.make(list[i], out);
+        auto kept = [&](std::size_t at) { return !keep || (*keep)[list[at]]; };
+        // The list runs by energy, the records lie in file order: the ones
+        // to write are fetched ahead.
+        if (i + 16 < list.size() && kept(i + 16)) __builtin_prefetch(&state.transition(list[i + 16]));
+        if (kept(i)) lines.make(list[i], out);
       },
       file, kFileWriteError, [&](std::size_t done) {
         if (!keep) common::progressUpdate(done);  // the reduced list
@@ -83,9 +85,9 @@ void writeTransitionLines(State& state, common::TextWriter& file, const std::vec
   common::failOnIoError(kFileCloseError);
 }
 
-void writeReducedList(State& state) {
+void writeReducedList(State& state, const TransitionLines& lines) {
   common::setFaultLocation("lineprep, reduced line list");
-  writeTransitionLines(state, state.params.reducedFile);
+  writeTransitionLines(state, lines, state.params.reducedFile);
 }
 
 }  // namespace lineprep

@@ -37,10 +37,11 @@ class TransitionLines {
 // those marked in `keep`, by TransitionId, when it is given) to `file`, in
 // list order, and closes it; a failed close ends the run with "Error
 // closing file. May be, insufficient space on disk." (bell).
-void writeTransitionLines(State& state, common::TextWriter& file, const std::vector<uint8_t>* keep = nullptr);
+void writeTransitionLines(State& state, const TransitionLines& lines, common::TextWriter& file,
+                          const std::vector<uint8_t>* keep = nullptr);
 
 // Writes every entry of reducedTransitions to the reduced line-list file and
 // closes it.
-void writeReducedList(State& state);
+void writeReducedList(State& state, const TransitionLines& lines);
 
 }  // namespace lineprep
