@@ -495,6 +495,24 @@ TEST(LineprepExport, MetaFactorBeyondTheIntegerRange) {
   EXPECT_EQ(result.files.at("reduced.lst"), "");
 }
 
+TEST(LineprepExport, ScaledStrengthBeyondTheFloatRange) {
+  // A scaling of 3E+38 takes the gA of V's transitions beyond the 32-bit
+  // range: the reduction (on the shared threads) ends the run with the
+  // overflow fault, before anything is written.
+  Par par;
+  par.metastables = "Y";
+  par.lifetime = "0.5";
+  par.scaling = "3.0E+38";
+  const auto result = runLineprep(scenario(par));
+  EXPECT_EQ(result.exitCode, 205);
+  const std::string tail = "1 metastable levels found.\n\nReducing transitions file...\n"
+                           "Runtime error 205 at lineprep, reduction of the transitions.\n";
+  ASSERT_GE(result.output.size(), tail.size());
+  EXPECT_EQ(result.output.substr(result.output.size() - tail.size()), tail);
+  EXPECT_EQ(result.files.count("meta"), 0u);
+  EXPECT_EQ(result.files.at("reduced.lst"), "");
+}
+
 // ---- Failures of the export files ----
 
 // One level and no transitions: every file stays below the 128 bytes of the
