@@ -24,10 +24,6 @@ constexpr const char* kTransWriteError = "Error writing to file.";
 constexpr char kEmptyClassification[] = "     0        .000       .000     0   ";
 constexpr std::size_t kClassificationSize = sizeof kEmptyClassification - 1;
 
-std::string fixed(long double value, int width, int decimals) {
-  return common::formatFixed(value, width, decimals, RealClass::Extended);
-}
-
 // |expEnergy| in cm-1 (energies are held in thousands of cm-1).
 long double experimentalEnergy(const Level& level) {
   return std::fabs(static_cast<long double>(level.expEnergy)) * 1000.0L;
@@ -63,16 +59,15 @@ class TransLines {
         lowerNumber_(state.levelStore.size()),
         lowerEnergy_(state.levelStore.size()),
         magnitude_(state.levelStore.size()) {
-    std::string text;
-    for (LevelId id : state.levels) {
-      const Level& level = state.level(id);
-      magnitude_[id] = std::fabs(level.expEnergy);
-      lowerNumber_.set(id, common::formatInteger(level.number, 5));
-      text = fixed(experimentalEnergy(level), 12, 3);
+    lowerNumber_.setAll(state.levels, [&](LevelId id, std::string& text) {
+      magnitude_[id] = std::fabs(state.level(id).expEnergy);
+      common::appendInteger(text, state.level(id).number, 5);
+    });
+    lowerEnergy_.setAll(state.levels, [&](LevelId id, std::string& text) {
+      common::appendFixed(text, experimentalEnergy(state.level(id)), 12, 3, RealClass::Extended);
       text += ' ';
-      text += experimentalMark(level);
-      lowerEnergy_.set(id, text);
-    }
+      text += experimentalMark(state.level(id));
+    });
   }
 
   // The block of the level at `index` in the list: its level line, then

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/console.h"
@@ -106,6 +107,30 @@ class LevelTexts {
     text_ += text;
     end_ = text_.size();
     text_.append(kPadding, '\0');
+  }
+  // Sets the text of every level of `levels`: make(level, text) appends it
+  // to an empty `text`. Runs of levels are made on the shared threads (make
+  // may fill other slots of the level's own as well) and set in order.
+  template <class Make>
+  void setAll(const std::vector<uint32_t>& levels, Make make) {
+    constexpr std::size_t kPerTask = 256;
+    struct Run {
+      std::string text;
+      std::vector<std::pair<uint32_t, Piece>> pieces;
+    };
+    std::vector<Run> runs((levels.size() + kPerTask - 1) / kPerTask);
+    common::sharedPool().run(runs.size(), [&](std::size_t r) {
+      Run& run = runs[r];
+      const std::size_t last = std::min(levels.size(), (r + 1) * kPerTask);
+      for (std::size_t i = r * kPerTask; i < last; ++i) {
+        const std::size_t at = run.text.size();
+        make(levels[i], run.text);
+        run.pieces.push_back({levels[i], {static_cast<uint32_t>(at), static_cast<uint32_t>(run.text.size() - at)}});
+      }
+    });
+    for (const Run& run : runs) {
+      for (const auto& [level, piece] : run.pieces) set(level, std::string_view(run.text).substr(piece.at, piece.size));
+    }
   }
   std::size_t size(uint32_t level) const { return pieces_[level].size; }
   // Copies the text of `level` to `at`. A short text is moved as one fixed

@@ -29,8 +29,7 @@ class TransitionLines {
   };
   const State& state_;
   std::vector<LevelFields> fields_;
-  LevelTexts lowerPart_;  // energy, blank, label
-  LevelTexts upperPart_;  // " -", energy, blank, label
+  LevelTexts levelPart_;  // energy, blank, label
 };
 
 // Writes the transition lines of the entries of reducedTransitions (only
