@@ -40,18 +40,21 @@ bool reduceTransition(const State& state, Transition& t, bool metastable, int& f
   return false;
 }
 
-// What the reduction of a run of levels gives, joined in level order.
+// What the reduction of a run of levels gives, joined in level order. The
+// first run takes its transitions down into reducedTransitions and counts
+// into the state's connections itself; the others into their own.
 struct ReducedRun {
-  std::vector<TransitionId> taken;
+  std::vector<TransitionId> ownTaken;
+  std::vector<uint64_t> ownAsLower;  // connections as a lower level, by LevelId
+  std::vector<TransitionId>* taken = nullptr;
+  std::vector<uint64_t>* asLower = nullptr;
   int64_t metastableTaken = 0;
-  std::vector<uint64_t> asLower;  // connections as a lower level, by LevelId
   int fault = 0;
 };
 
 // Reduces the levels [first, last) of the list, each transition in list
 // order; a fault ends the run there.
 void reduceRun(State& state, std::size_t first, std::size_t last, ReducedRun& run) {
-  run.asLower.assign(state.levelStore.size(), 0);
   for (std::size_t i = first; i < last; ++i) {
     const LevelId id = state.levels[i];
     const Level& level = state.level(id);
@@ -61,10 +64,10 @@ void reduceRun(State& state, std::size_t first, std::size_t last, ReducedRun& ru
       t.reduced = reduceTransition(state, t, metastable, run.fault);
       if (run.fault != 0) return;
       if (t.reduced) {
-        run.taken.push_back(tid);
+        run.taken->push_back(tid);
         if (metastable) ++run.metastableTaken;
       }
-      countConnections(state.connections, run.asLower, id, t);
+      countConnections(state.connections, *run.asLower, id, t);
     }
   }
 }
@@ -94,17 +97,28 @@ void reduceTransitions(State& state) {
   common::WorkerPool& pool = common::sharedPool();
   const std::vector<std::size_t> starts = runStarts(state, pool.threads());
   std::vector<ReducedRun> runs(starts.size() - 1);
-  pool.run(runs.size(), [&](std::size_t r) { reduceRun(state, starts[r], starts[r + 1], runs[r]); });
-  std::size_t taken = state.reducedTransitions.size();
+  runs[0].taken = &state.reducedTransitions;
+  runs[0].asLower = &state.connections.asLower;
+  pool.run(runs.size(), [&](std::size_t r) {
+    ReducedRun& run = runs[r];
+    if (r > 0) {
+      run.ownAsLower.assign(state.levelStore.size(), 0);
+      run.taken = &run.ownTaken;
+      run.asLower = &run.ownAsLower;
+    }
+    reduceRun(state, starts[r], starts[r + 1], run);
+  });
+  std::size_t taken = 0;
   for (const ReducedRun& run : runs) {
     if (run.fault != 0) common::runtimeFault(run.fault);
-    taken += run.taken.size();
+    taken += run.taken->size();
   }
   state.reducedTransitions.reserve(taken);
-  for (const ReducedRun& run : runs) {
-    state.reducedTransitions.insert(state.reducedTransitions.end(), run.taken.begin(), run.taken.end());
-    state.metastableTransitionCount += run.metastableTaken;
-    addConnections(state.connections, run.asLower);
+  state.metastableTransitionCount += runs[0].metastableTaken;
+  for (std::size_t r = 1; r < runs.size(); ++r) {
+    state.reducedTransitions.insert(state.reducedTransitions.end(), runs[r].ownTaken.begin(), runs[r].ownTaken.end());
+    state.metastableTransitionCount += runs[r].metastableTaken;
+    addConnections(state.connections, runs[r].ownAsLower);
   }
   state.connections.counted = true;
 }
