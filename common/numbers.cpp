@@ -539,22 +539,26 @@ bool exactlyScaled(const Binary& b, int decimals, uint64_t& scaled) {
   return true;
 }
 
-// The decimal digits of `value`, exactly `count` of them (leading zeros
-// included), ending at `end`.
-void fixedDigitsBefore(char* end, uint64_t value, int count) {
+// The last `count` decimal digits of `value` (leading zeros included),
+// ending at `end`; returns value / 10^count, the digits before them.
+uint64_t lastDigitsBefore(char* end, uint64_t value, int count) {
   for (; count >= 2; count -= 2) {
-    const std::size_t pair = static_cast<std::size_t>(value % 100) * 2;
+    end -= 2;
+    std::memcpy(end, kDigitPairs + static_cast<std::size_t>(value % 100) * 2, 2);
     value /= 100;
-    *--end = kDigitPairs[pair + 1];
-    *--end = kDigitPairs[pair];
   }
-  if (count == 1) *--end = static_cast<char>('0' + value % 10);
+  if (count == 1) {
+    end[-1] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+  return value;
 }
 
 // scaled / 10^decimals in fixed form, padded to `width`, written in place.
+// The decimals are written first, from the right; what remains of scaled
+// is then the integer part.
 char* putScaled(char* at, bool negative, uint64_t scaled, int width, int decimals) {
-  const uint64_t whole = decimals == 0 ? scaled : divideByPowerOfTen(scaled, decimals);
-  const int wholeDigits = std::max(decimalDigits(whole), 1);
+  const int wholeDigits = std::max(decimalDigits(scaled) - decimals, 1);
   const int length = (negative ? 1 : 0) + wholeDigits + (decimals > 0 ? decimals + 1 : 0);
   if (width > length) {
     // The usual widths by one fixed store (the room of a put allows it).
@@ -567,12 +571,14 @@ char* putScaled(char* at, bool negative, uint64_t scaled, int width, int decimal
     at += width - length;
   }
   if (negative) *at++ = '-';
-  digitsBefore(at + wholeDigits, whole);
-  at += wholeDigits;
-  if (decimals == 0) return at;
-  *at++ = '.';
-  fixedDigitsBefore(at + decimals, scaled - whole * kPowersOfTen[static_cast<std::size_t>(decimals)], decimals);
-  return at + decimals;
+  char* const point = at + wholeDigits;
+  if (decimals == 0) {
+    digitsBefore(point, scaled);
+    return point;
+  }
+  *point = '.';
+  digitsBefore(point, lastDigitsBefore(point + 1 + decimals, scaled, decimals));
+  return point + 1 + decimals;
 }
 
 // |value| x 10^decimals rounded as the extended fixed form rounds it, read
@@ -708,19 +714,30 @@ Binary normalised(uint64_t m, int e) {
   return {m << shift, e - shift};
 }
 
+// m x 2^e (m of at most 24 bits, e <= 29: below 2^53) rounded half up to
+// an integer: the fixed form without decimals of that float. Its distance
+// from a half is 0 or at least 2^e, far more than the 18-digit rounding can
+// move it (half a unit of the 18th digit, below 2^(e+24) x 10^-17), and an
+// exact half has fewer than 18 digits.
+uint64_t roundedFloat(uint64_t m, int e) {
+  if (e >= 0) return m << e;
+  const int k = -e;
+  if (k >= 64) return 0;
+  return (m >> k) + ((m >> (k - 1)) & 1u);
+}
+
 }  // namespace
 
 char* putFixed(char* at, float value, int width, int decimals, RealClass cls) {
-  // A whole number within the 32-bit range (the usual strength) is its
-  // integer; a zero with a sign keeps it through the paths below.
-  if (decimals == 0 && takesExactPaths(decimals, cls) && std::trunc(value) == value && std::fabs(value) < 2.0e9f &&
-      !(value == 0 && std::signbit(value))) {
-    return putInteger(at, static_cast<long long>(value), width);
-  }
   uint64_t m = 0;
   int e = 0;
+  const bool finite = floatParts(value, m, e);
+  // The usual strength field.
+  if (decimals == 0 && takesExactPaths(decimals, cls) && finite && e <= 29) {
+    return putScaled(at, std::signbit(value), roundedFloat(m, e), width, 0);
+  }
   uint64_t scaled = 0;
-  if (takesExactPaths(decimals, cls) && floatParts(value, m, e) && fixedByBinary(normalised(m, e), decimals, scaled)) {
+  if (takesExactPaths(decimals, cls) && finite && fixedByBinary(normalised(m, e), decimals, scaled)) {
     return putScaled(at, std::signbit(value), scaled, width, decimals);
   }
   return putFixed(at, static_cast<long double>(value), width, decimals, cls);

@@ -249,10 +249,18 @@ int32_t roundToInteger(long double value, RealClass cls);
 int32_t truncateToInteger(long double value);
 
 // Stores a value into a 32-bit float field: beyond the float range is the
-// overflow fault 205 (a not-a-number stays one).
-inline float toFloat(long double value) {
+// overflow fault 205 (a not-a-number stays one). toFloatWithin stores it
+// and tells instead whether it fits (false: `field` is left alone), for
+// threads that may not end the run.
+inline bool toFloatWithin(long double value, float& field) {
   const float stored = static_cast<float>(value);
-  if (__builtin_isinf(stored)) runtimeFault(205);
+  if (__builtin_isinf(stored)) return false;
+  field = stored;
+  return true;
+}
+inline float toFloat(long double value) {
+  float stored = 0.0f;
+  if (!toFloatWithin(value, stored)) runtimeFault(205);
   return stored;
 }
 

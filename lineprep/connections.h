@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "lineprep/level_format.h"
 #include "lineprep/model.h"
@@ -21,9 +22,19 @@ inline void startCountingConnections(State::Connections& connections, std::size_
 inline uint64_t connectionsOfLowerLevel(const Transition& transition) {
   return (transition.reduced ? 1u : 0u) + (writtenToTrans(transition) ? 1u : 0u);
 }
-inline void countConnections(State::Connections& connections, LevelId upper, const Transition& transition) {
+// Counts the connections of `transition`, owned by `upper`: its upper level
+// in `connections`, its lower level in `asLower` (connections.asLower, or
+// the counts of a run of levels, added later by addConnections).
+inline void countConnections(State::Connections& connections, std::vector<uint64_t>& asLower, LevelId upper,
+                             const Transition& transition) {
   if (static_cast<long double>(transition.strength) > 1e-10L) connections.pinned[upper] = 1;
-  if (transition.lower != kNoLevel) connections.asLower[transition.lower] += connectionsOfLowerLevel(transition);
+  if (transition.lower != kNoLevel) asLower[transition.lower] += connectionsOfLowerLevel(transition);
+}
+inline void countConnections(State::Connections& connections, LevelId upper, const Transition& transition) {
+  countConnections(connections, connections.asLower, upper, transition);
+}
+inline void addConnections(State::Connections& connections, const std::vector<uint64_t>& asLower) {
+  for (std::size_t id = 0; id < asLower.size(); ++id) connections.asLower[id] += asLower[id];
 }
 
 }  // namespace lineprep

@@ -32,7 +32,10 @@ void writeTrans(State& state, common::TextWriter& file);
 void writeConfJE(State& state);
 
 // Writes the META report (the caller has checked its condition); also puts
-// the column header line into the reduced line list.
+// the column header line into the reduced line list. Its transition lines
+// are made by `lines` (made here when not given).
+class TransitionLines;
+void writeMetaReport(State& state, const TransitionLines& lines);
 void writeMetaReport(State& state);
 
 // Designation of a level, at most 11 characters.

@@ -24,10 +24,6 @@ constexpr const char* kTransWriteError = "Error writing to file.";
 constexpr char kEmptyClassification[] = "     0        .000       .000     0   ";
 constexpr std::size_t kClassificationSize = sizeof kEmptyClassification - 1;
 
-std::string fixed(long double value, int width, int decimals) {
-  return common::formatFixed(value, width, decimals, RealClass::Extended);
-}
-
 // |expEnergy| in cm-1 (energies are held in thousands of cm-1).
 long double experimentalEnergy(const Level& level) {
   return std::fabs(static_cast<long double>(level.expEnergy)) * 1000.0L;
@@ -63,25 +59,30 @@ class TransLines {
         lowerNumber_(state.levelStore.size()),
         lowerEnergy_(state.levelStore.size()),
         magnitude_(state.levelStore.size()) {
-    std::string text;
-    for (LevelId id : state.levels) {
-      const Level& level = state.level(id);
-      magnitude_[id] = std::fabs(level.expEnergy);
-      lowerNumber_.set(id, common::formatInteger(level.number, 5));
-      text = fixed(experimentalEnergy(level), 12, 3);
+    lowerNumber_.setAll(state.levels, [&](LevelId id, std::string& text) {
+      magnitude_[id] = std::fabs(state.level(id).expEnergy);
+      common::appendInteger(text, state.level(id).number, 5);
+    });
+    lowerEnergy_.setAll(state.levels, [&](LevelId id, std::string& text) {
+      common::appendFixed(text, experimentalEnergy(state.level(id)), 12, 3, RealClass::Extended);
       text += ' ';
-      text += experimentalMark(level);
-      lowerEnergy_.set(id, text);
-    }
+      text += experimentalMark(state.level(id));
+    });
   }
 
   // The block of the level at `index` in the list: its level line, then
   // its written transitions.
+  // The records of a level's list lie scattered in the store: each is
+  // fetched a few lines ahead, the first ones of the next level's list
+  // while this level's lines are made.
   void make(std::size_t index, ItemLines& out) const {
     const LevelId id = state_.levels[index];
+    if (index + 1 < state_.levels.size()) fetch(state_.level(state_.levels[index + 1]).transitions, 0, kFetchAhead);
     levelLine(index, state_.level(id), out);
-    for (TransitionId t : state_.level(id).transitions) {
-      const Transition& transition = state_.transition(t);
+    const std::vector<TransitionId>& list = state_.level(id).transitions;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (i + kFetchAhead < list.size()) __builtin_prefetch(&state_.transition(list[i + kFetchAhead]));
+      const Transition& transition = state_.transition(list[i]);
       if (writtenToTrans(transition)) transitionLine(magnitude_[id], transition, out);
     }
   }
@@ -115,6 +116,13 @@ class TransLines {
     at = common::putFixedDifference(at, upperMagnitude, magnitude_[lower], 1000, 13, 3, RealClass::Extended);
     std::memcpy(at, kEmptyClassification, kClassificationSize);
     out.end(at + kClassificationSize);
+  }
+
+  static constexpr std::size_t kFetchAhead = 8;
+  // Fetches the records at positions [first, first + count) of `list` (those there are).
+  void fetch(const std::vector<TransitionId>& list, std::size_t first, std::size_t count) const {
+    const std::size_t last = std::min(list.size(), first + count);
+    for (std::size_t k = first; k < last; ++k) __builtin_prefetch(&state_.transition(list[k]));
   }
 
   const State& state_;

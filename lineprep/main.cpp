@@ -85,8 +85,12 @@ int main(int argc, char** argv) {
   // entries of the reduced list written.
   common::progressBegin("lineprep: reducing the transitions", state.reducedTransitions.size());
   sortReducedTransitions(state);
-  if (asksMetastableScaling(p) && state.metastableTransitionCount != 0) writeMetaReport(state);
-  writeReducedList(state);
+  {
+    // The META report and the reduced list write the same transition lines.
+    const TransitionLines lines(state);
+    if (asksMetastableScaling(p) && state.metastableTransitionCount != 0) writeMetaReport(state, lines);
+    writeReducedList(state, lines);
+  }
   common::progressEnd();
   consoleWriteLine("done.");
 

@@ -1,5 +1,6 @@
 // The META report: the metastable levels and the kept transitions down from
 // them.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "common/ioerror.h"
 #include "common/numbers.h"
 #include "common/textfile.h"
+#include "common/workers.h"
 #include "lineprep/export.h"
 #include "lineprep/level_format.h"
 #include "lineprep/reduced_list.h"
@@ -21,9 +23,30 @@ namespace {
 constexpr const char* kReducedListHeader =
     "          1st level                   2nd level         LAMBDA(A) GA(SEC-1)";
 
+// The transitions down from metastable levels, marked by TransitionId (the
+// list runs by energy, the records lie in file order); the store is walked
+// in runs on the shared threads.
+std::vector<uint8_t> transitionsFromMetastableLevels(const State& state) {
+  std::vector<uint8_t> metastableLevel(state.levelStore.size());
+  for (LevelId id = 0; id < metastableLevel.size(); ++id) {
+    metastableLevel[id] = exceedsMetastableLifetime(state.params, state.level(id).lifetime);
+  }
+  const std::vector<Transition>& store = state.transitionStore;
+  std::vector<uint8_t> marked(store.size());
+  constexpr std::size_t kPerTask = 65536;
+  common::sharedPool().run((store.size() + kPerTask - 1) / kPerTask, [&](std::size_t task) {
+    const std::size_t end = std::min(store.size(), (task + 1) * kPerTask);
+    for (std::size_t id = task * kPerTask; id < end; ++id) {
+      const LevelId upper = store[id].upper;
+      marked[id] = upper != kNoLevel && metastableLevel[upper];
+    }
+  });
+  return marked;
+}
+
 }  // namespace
 
-void writeMetaReport(State& state) {
+void writeMetaReport(State& state, const TransitionLines& lines) {
   const long double threshold = state.params.metastableLifetime;
   auto metastable = [&](LevelId id) { return exceedsMetastableLifetime(state.params, state.level(id).lifetime); };
   common::setFaultLocation("lineprep, META report");
@@ -51,14 +74,10 @@ void writeMetaReport(State& state) {
 
   state.params.reducedFile.writeLine(kReducedListHeader);
 
-  // The transitions down from metastable levels, marked in store order
-  // (the list runs by energy).
-  std::vector<uint8_t> fromMetastable(state.transitionStore.size());
-  for (std::size_t id = 0; id < fromMetastable.size(); ++id) {
-    const LevelId upper = state.transitionStore[id].upper;
-    fromMetastable[id] = upper != kNoLevel && metastable(upper);
-  }
-  writeTransitionLines(state, file, &fromMetastable);
+  const std::vector<uint8_t> fromMetastable = transitionsFromMetastableLevels(state);
+  writeTransitionLines(state, lines, file, &fromMetastable);
 }
+
+void writeMetaReport(State& state) { writeMetaReport(state, TransitionLines(state)); }
 
 }  // namespace lineprep

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/console.h"
@@ -54,18 +55,17 @@ class alignas(64) ItemLines {
     end(at + text.size());
   }
   // The item ends the run with run-time fault `code`, before its lines.
-  void fault(int code) { faults_.back() = code; }
+  void fault(int code) {
+    if (!faulted_) fault_ = {itemFirstLine_, code};
+    faulted_ = true;
+  }
 
   void clear() {
     used_ = 0;
     ends_.clear();
-    firstLine_.clear();
-    faults_.clear();
+    faulted_ = false;
   }
-  void startItem() {
-    firstLine_.push_back(static_cast<uint32_t>(ends_.size()));
-    faults_.push_back(0);
-  }
+  void startItem() { itemFirstLine_ = ends_.size(); }
 
   // Writes lines [first, last) to `file`; a failed write stops the run with
   // `writeError` and the bell after the line that failed.
@@ -76,13 +76,12 @@ class alignas(64) ItemLines {
     common::failOnIoError(writeError);
   }
 
-  // Writes the lines of every item in order; an item's fault comes after
-  // the lines of the items before it.
+  // Writes the lines of every item in order; the first item's fault comes
+  // after the lines of the items before it.
   void writeAll(common::TextWriter& file, const char* writeError) const {
-    for (std::size_t item = 0; item < faults_.size(); ++item) {
-      if (faults_[item] == 0) continue;
-      write(file, 0, firstLine_[item], writeError);
-      common::runtimeFault(faults_[item]);
+    if (faulted_) {
+      write(file, 0, fault_.firstLine, writeError);
+      common::runtimeFault(fault_.code);
     }
     write(file, 0, ends_.size(), writeError);
   }
@@ -91,9 +90,13 @@ class alignas(64) ItemLines {
   static constexpr std::size_t kScratch = 128;  // CR LF and a put's scratch (and LevelTexts' blocks)
   std::string text_;                            // the lines in [0, used_)
   std::size_t used_ = 0;
-  std::vector<uint32_t> ends_;       // end of each line in text_, after its CR LF
-  std::vector<uint32_t> firstLine_;  // per item: its first line in ends_
-  std::vector<int> faults_;          // per item: 0 or a fault code
+  std::vector<uint32_t> ends_;     // end of each line in text_, after its CR LF
+  std::size_t itemFirstLine_ = 0;  // the current item's first line in ends_
+  struct Fault {
+    std::size_t firstLine = 0;  // of the item that faults
+    int code = 0;
+  } fault_;
+  bool faulted_ = false;  // an item of the run faults (the first is kept)
 };
 
 // A text per level, made once and copied into many lines.
@@ -106,6 +109,30 @@ class LevelTexts {
     text_ += text;
     end_ = text_.size();
     text_.append(kPadding, '\0');
+  }
+  // Sets the text of every level of `levels`: make(level, text) appends it
+  // to an empty `text`. Runs of levels are made on the shared threads (make
+  // may fill other slots of the level's own as well) and set in order.
+  template <class Make>
+  void setAll(const std::vector<uint32_t>& levels, Make make) {
+    constexpr std::size_t kPerTask = 256;
+    struct Run {
+      std::string text;
+      std::vector<std::pair<uint32_t, Piece>> pieces;
+    };
+    std::vector<Run> runs((levels.size() + kPerTask - 1) / kPerTask);
+    common::sharedPool().run(runs.size(), [&](std::size_t r) {
+      Run& run = runs[r];
+      const std::size_t last = std::min(levels.size(), (r + 1) * kPerTask);
+      for (std::size_t i = r * kPerTask; i < last; ++i) {
+        const std::size_t at = run.text.size();
+        make(levels[i], run.text);
+        run.pieces.push_back({levels[i], {static_cast<uint32_t>(at), static_cast<uint32_t>(run.text.size() - at)}});
+      }
+    });
+    for (const Run& run : runs) {
+      for (const auto& [level, piece] : run.pieces) set(level, std::string_view(run.text).substr(piece.at, piece.size));
+    }
   }
   std::size_t size(uint32_t level) const { return pieces_[level].size; }
   // Copies the text of `level` to `at`. A short text is moved as one fixed

@@ -28,21 +28,14 @@ void appendLevelLabel(std::string& label, const State& state, const Level& level
 }  // namespace
 
 TransitionLines::TransitionLines(const State& state)
-    : state_(state),
-      fields_(state.levelStore.size()),
-      lowerPart_(state.levelStore.size()),
-      upperPart_(state.levelStore.size()) {
-  std::string text;
-  for (LevelId id : state.levels) {
+    : state_(state), fields_(state.levelStore.size()), levelPart_(state.levelStore.size()) {
+  levelPart_.setAll(state.levels, [&](LevelId id, std::string& text) {
     const Level& level = state.level(id);
     fields_[id] = {levelEnergy(level), experimentalMark(level), metastableMark(state, level)};
-    text.clear();
     common::appendFixed(text, levelEnergy(level), 10, 3, RealClass::Extended);
     text += ' ';
     appendLevelLabel(text, state, level);
-    lowerPart_.set(id, text);
-    upperPart_.set(id, " -" + text);
-  }
+  });
 }
 
 void TransitionLines::make(TransitionId id, ItemLines& out) const {
@@ -53,9 +46,11 @@ void TransitionLines::make(TransitionId id, ItemLines& out) const {
   const long double gap = std::fabs(upper.energy - lower.energy);
   if (gap == 0.0L) return out.fault(200);
   // Room for the two numbers at any width they may take.
-  char* at = out.line(lowerPart_.size(t.lower) + upperPart_.size(t.upper) + 2 * common::fieldRoom(11));
-  at = lowerPart_.put(at, t.lower);
-  at = upperPart_.put(at, t.upper);
+  char* at = out.line(levelPart_.size(t.lower) + levelPart_.size(t.upper) + 2 + 2 * common::fieldRoom(11));
+  at = levelPart_.put(at, t.lower);
+  at[0] = ' ';
+  at[1] = '-';
+  at = levelPart_.put(at + 2, t.upper);
   at = common::putFixed(at, 100000.0L / gap, 11, 3, RealClass::Extended);
   at = common::putFixed(at, t.strength, 7, 0, RealClass::Extended);
   at[0] = ' ';
@@ -66,15 +61,17 @@ void TransitionLines::make(TransitionId id, ItemLines& out) const {
   out.end(at + 5);
 }
 
-void writeTransitionLines(State& state, common::TextWriter& file, const std::vector<uint8_t>* keep) {
-  const TransitionLines lines(state);
+void writeTransitionLines(State& state, const TransitionLines& lines, common::TextWriter& file,
+                          const std::vector<uint8_t>* keep) {
   const std::vector<TransitionId>& list = state.reducedTransitions;
   writeInOrder(
       list.size(), 8192,
       [&](std::size_t i, ItemLines& out) {
-        // The list runs by energy, the records lie in file order: fetch ahead.
-        if (i + 16 < list.size()) __builtin_prefetch(&state.transition(list[i + 16]));
-        if (!keep || (*keep)[list[i]]) lines.make(list[i], out);
+        auto kept = [&](std::size_t at) { return !keep || (*keep)[list[at]]; };
+        // The list runs by energy, the records lie in file order: the ones
+        // to write are fetched ahead.
+        if (i + 16 < list.size() && kept(i + 16)) __builtin_prefetch(&state.transition(list[i + 16]));
+        if (kept(i)) lines.make(list[i], out);
       },
       file, kFileWriteError, [&](std::size_t done) {
         if (!keep) common::progressUpdate(done);  // the reduced list
@@ -83,9 +80,9 @@ void writeTransitionLines(State& state, common::TextWriter& file, const std::vec
   common::failOnIoError(kFileCloseError);
 }
 
-void writeReducedList(State& state) {
+void writeReducedList(State& state, const TransitionLines& lines) {
   common::setFaultLocation("lineprep, reduced line list");
-  writeTransitionLines(state, state.params.reducedFile);
+  writeTransitionLines(state, lines, state.params.reducedFile);
 }
 
 }  // namespace lineprep

@@ -29,18 +29,18 @@ class TransitionLines {
   };
   const State& state_;
   std::vector<LevelFields> fields_;
-  LevelTexts lowerPart_;  // energy, blank, label
-  LevelTexts upperPart_;  // " -", energy, blank, label
+  LevelTexts levelPart_;  // energy, blank, label
 };
 
 // Writes the transition lines of the entries of reducedTransitions (only
 // those marked in `keep`, by TransitionId, when it is given) to `file`, in
 // list order, and closes it; a failed close ends the run with "Error
 // closing file. May be, insufficient space on disk." (bell).
-void writeTransitionLines(State& state, common::TextWriter& file, const std::vector<uint8_t>* keep = nullptr);
+void writeTransitionLines(State& state, const TransitionLines& lines, common::TextWriter& file,
+                          const std::vector<uint8_t>* keep = nullptr);
 
 // Writes every entry of reducedTransitions to the reduced line-list file and
 // closes it.
-void writeReducedList(State& state);
+void writeReducedList(State& state, const TransitionLines& lines);
 
 }  // namespace lineprep

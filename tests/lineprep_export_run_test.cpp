@@ -476,15 +476,21 @@ TEST(LineprepExport, MetaFailures) {
   }
 }
 
+// The scenario run with metastable levels from a lifetime of 0.5 and their
+// gA multiplied by `scaling`.
+harness::Result runScaledBy(const char* scaling) {
+  Par par;
+  par.metastables = "Y";
+  par.lifetime = "0.5";
+  par.scaling = scaling;
+  return runLineprep(scenario(par));
+}
+
 TEST(LineprepExport, MetaFactorBeyondTheIntegerRange) {
   // A scaling of 3E9 rounds outside the 32-bit range: the run faults when N
   // is formed, after line 1 and V's level line are in META and before the
   // column header reaches the reduced list.
-  Par par;
-  par.metastables = "Y";
-  par.lifetime = "0.5";
-  par.scaling = "3.0E+09";
-  const auto result = runLineprep(scenario(par));
+  const auto result = runScaledBy("3.0E+09");
   EXPECT_EQ(result.exitCode, 207);
   const std::string tail = "1 metastable levels found.\n\nReducing transitions file...\n"
                            "Runtime error 207 at lineprep, META report.\n";
@@ -492,6 +498,19 @@ TEST(LineprepExport, MetaFactorBeyondTheIntegerRange) {
   EXPECT_EQ(result.output.substr(result.output.size() - tail.size()), tail);
   EXPECT_EQ(result.files.at("meta"), crlf("Metastable levels: LFT>= 5.0E-0001\n"
                                           "  2   35500.000    J= 2.0 /1  (2D) 1D /   M 2.0E+0000\n"));
+  EXPECT_EQ(result.files.at("reduced.lst"), "");
+}
+
+TEST(LineprepExport, ScaledStrengthBeyondTheFloatRange) {
+  // A scaling of 3E+38 takes the gA of V's transitions beyond the 32-bit
+  // range: the reduction (on the shared threads) ends the run with the
+  // overflow fault, before anything is written.
+  const auto result = runScaledBy("3.0E+38");
+  EXPECT_EQ(result.exitCode, 205);
+  EXPECT_TRUE(result.output.ends_with("Reducing transitions file...\n"
+                                      "Runtime error 205 at lineprep, reduction of the transitions.\n"))
+      << result.output;
+  EXPECT_EQ(result.files.count("meta"), 0u);
   EXPECT_EQ(result.files.at("reduced.lst"), "");
 }
 

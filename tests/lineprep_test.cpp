@@ -748,6 +748,21 @@ TEST(LineprepReducedList, EqualEnergyDifferencesKeepTheSortsOrder) {
                  "     2.000 3d2  (1S)1D  1.0 -    12.000 3d4p (2D)3F  1.0  10000.000   1000  ** \n"));
 }
 
+TEST(LineprepReducedList, AZeroEnergyGapFaultsAfterTheLinesBeforeIt) {
+  // D's experimental energy made B's (1.2): D-B has no energy gap and sorts
+  // last, and its wavelength is the division fault, after the four lines
+  // before it are written.
+  std::string levels = levelsFile();
+  const std::string d = levelLine("30.00000", "30.0100", "3.0", "3d4p   ", "2D3F ");
+  levels.replace(levels.find(d), d.size(), levelLine("1.20000", "30.0100", "3.0", "3d4p   ", "2D3F "));
+  const auto result = runLineprep(scenarioFiles(parLines(), transitionLines(), levels));
+  EXPECT_EQ(result.exitCode, 200);
+  EXPECT_TRUE(result.output.ends_with("Reducing transitions file...\nRuntime error 200 at lineprep, reduced line list.\n"))
+      << result.output;
+  const std::string list = kScenarioList;
+  EXPECT_EQ(result.files.at("reduced.lst"), crlf(list.substr(0, list.rfind("     1.200 3d2  (1S)3F  4.0 -    30.000"))));
+}
+
 TEST(LineprepReducedList, APairBelowMinGAIsStoredFromALaterLine) {
   // F-A first comes at 5E+04, below minGA and not stored; a second line for
   // the pair at 2E+05 is stored (intensity 0.5, written as 1).
