@@ -4,6 +4,9 @@
 
 #include <bit>
 #include <climits>
+#include <limits>
+#include <optional>
+#include <vector>
 
 namespace common {
 
@@ -97,15 +100,434 @@ __attribute__((target("avx2"))) void exchangeDescendingByLanes(float* keys, uint
   }
 }
 
+namespace {
+
+constexpr int64_t kLanes = 8;
+
+constexpr int64_t kWide = 16;
+
+__attribute__((target("avx512f"))) inline __mmask16 firstWideLanes(int64_t count) {
+  return count >= kWide ? static_cast<__mmask16>(0xFFFF) : static_cast<__mmask16>((1u << count) - 1);
+}
+
+// The pairs (i + l, i + l + d) for the lanes l of `lanes`: only the
+// exchanged lanes are stored.
+__attribute__((target("avx512f"))) inline void exchangeWideLanes(float* keys, uint32_t* ids, int64_t i, int64_t d,
+                                                                 __mmask16 lanes) {
+  const __m512 low = _mm512_maskz_loadu_ps(lanes, keys + i);
+  const __m512 high = _mm512_maskz_loadu_ps(lanes, keys + i + d);
+  const __mmask16 swap = _mm512_mask_cmp_ps_mask(lanes, high, low, _CMP_GT_OQ);
+  _mm512_mask_storeu_ps(keys + i, swap, high);
+  _mm512_mask_storeu_ps(keys + i + d, swap, low);
+  const __m512i lowId = _mm512_maskz_loadu_epi32(swap, ids + i);
+  const __m512i highId = _mm512_maskz_loadu_epi32(swap, ids + i + d);
+  _mm512_mask_storeu_epi32(ids + i, swap, highId);
+  _mm512_mask_storeu_epi32(ids + i + d, swap, lowId);
+}
+
+// A run of lower indices [first, last), d at least its length: whole
+// vectors by blends (faster than masked stores), the last part by masks.
+__attribute__((target("avx512f"))) void exchangeWideRun(float* keys, uint32_t* ids, int64_t d, int64_t first,
+                                                        int64_t last) {
+  int64_t i = first;
+  for (; i + kWide <= last; i += kWide) {
+    const __m512 low = _mm512_loadu_ps(keys + i);
+    const __m512 high = _mm512_loadu_ps(keys + i + d);
+    const __mmask16 swap = _mm512_cmp_ps_mask(high, low, _CMP_GT_OQ);
+    _mm512_storeu_ps(keys + i, _mm512_mask_blend_ps(swap, low, high));
+    _mm512_storeu_ps(keys + i + d, _mm512_mask_blend_ps(swap, high, low));
+    const __m512i lowId = _mm512_loadu_si512(ids + i);
+    const __m512i highId = _mm512_loadu_si512(ids + i + d);
+    _mm512_storeu_si512(ids + i, _mm512_mask_blend_epi32(swap, lowId, highId));
+    _mm512_storeu_si512(ids + i + d, _mm512_mask_blend_epi32(swap, highId, lowId));
+  }
+  if (i < last) exchangeWideLanes(keys, ids, i, d, firstWideLanes(last - i));
+}
+
+
+__attribute__((target("avx2"))) inline __m256i laneIndices() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
+
+// The lanes whose index has bit p set (p below 8).
+__attribute__((target("avx2"))) inline __m256i lanesWithBit(int64_t p) {
+  const __m256i bit = _mm256_set1_epi32(static_cast<int>(p));
+  return _mm256_cmpeq_epi32(_mm256_and_si256(laneIndices(), bit), bit);
+}
+
+// The lanes [first, first + 8) below `limit`.
+__attribute__((target("avx2"))) inline __m256i lanesBelow(int64_t first, int64_t limit) {
+  return _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(limit - first)), laneIndices());
+}
+
+// Lane l takes lane l XOR p.
+__attribute__((target("avx2"))) inline __m256 flipLanes(__m256 v, int64_t p) {
+  return _mm256_permutevar8x32_ps(v, _mm256_xor_si256(laneIndices(), _mm256_set1_epi32(static_cast<int>(p))));
+}
+
+__attribute__((target("avx2"))) inline __m256 loadIds(const uint32_t* ids) {
+  return _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(ids)));
+}
+
+__attribute__((target("avx2"))) inline void storeIds(uint32_t* ids, __m256 v) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(ids), _mm256_castps_si256(v));
+}
+
+// The pass r = 0, d = p (p below 8) on the blocks [first, last) of eight
+// items, which lie wholly below n: its pairs (l, l + p) lie inside a block,
+// so a block is loaded and stored whole.
+__attribute__((target("avx2"))) void exchangeWithinBlocks(float* keys, uint32_t* ids, int64_t p, int64_t first,
+                                                          int64_t last) {
+  const __m256 lower = _mm256_castsi256_ps(_mm256_xor_si256(lanesWithBit(p), _mm256_set1_epi32(-1)));
+  for (int64_t b = first; b < last; ++b) {
+    float* k = keys + kLanes * b;
+    uint32_t* i = ids + kLanes * b;
+    const __m256 v = _mm256_loadu_ps(k);
+    const __m256 partner = flipLanes(v, p);
+    const __m256 upperGreater = _mm256_and_ps(_mm256_cmp_ps(partner, v, _CMP_GT_OQ), lower);
+    const __m256 swap = _mm256_or_ps(upperGreater, flipLanes(upperGreater, p));
+    _mm256_storeu_ps(k, _mm256_blendv_ps(v, partner, swap));
+    const __m256 id = loadIds(i);
+    storeIds(i, _mm256_blendv_ps(id, flipLanes(id, p), swap));
+  }
+}
+
+// One pair of blocks of a pass r = p (p below 8) whose d + p is 8s: the
+// lanes l with bit p set of block b pair with lanes l - p of block b + s.
+// Both blocks lie wholly below n; lanes of block b at or above `limit` (the
+// end of the lower indices) take no part.
+__attribute__((target("avx2"))) inline void exchangeBlockPair(float* keys, uint32_t* ids, int64_t p, int64_t s,
+                                                              int64_t b, __m256 active) {
+  float* lowKeys = keys + kLanes * b;
+  float* highKeys = lowKeys + kLanes * s;
+  const __m256 low = _mm256_loadu_ps(lowKeys);
+  const __m256 high = _mm256_loadu_ps(highKeys);
+  const __m256 partner = flipLanes(high, p);
+  const __m256 swapLow = _mm256_and_ps(_mm256_cmp_ps(partner, low, _CMP_GT_OQ), active);
+  const __m256 swapHigh = flipLanes(swapLow, p);
+  _mm256_storeu_ps(lowKeys, _mm256_blendv_ps(low, partner, swapLow));
+  _mm256_storeu_ps(highKeys, _mm256_blendv_ps(high, flipLanes(low, p), swapHigh));
+  uint32_t* lowIds = ids + kLanes * b;
+  uint32_t* highIds = lowIds + kLanes * s;
+  const __m256 lowId = loadIds(lowIds);
+  const __m256 highId = loadIds(highIds);
+  storeIds(lowIds, _mm256_blendv_ps(lowId, flipLanes(highId, p), swapLow));
+  storeIds(highIds, _mm256_blendv_ps(highId, flipLanes(lowId, p), swapHigh));
+}
+
+// The lower blocks b = c + m s (c in [firstClass, lastClass), every m) of a
+// pass r = p, d + p = 8s, below n. Block b is stored only with b + s and
+// b - s: a piece made of whole classes c stores into no block of another.
+__attribute__((target("avx2"))) void exchangeBlockPairs(float* keys, uint32_t* ids, int64_t n, int64_t p, int64_t d,
+                                                        int64_t firstClass, int64_t lastClass) {
+  const int64_t s = (d + p) / kLanes;
+  const int64_t lowerEnd = n - d;                              // lower indices i below it
+  const int64_t lowerBlocks = (lowerEnd - p + kLanes - 1) / kLanes;  // blocks with a lower index
+  const __m256 withBit = _mm256_castsi256_ps(lanesWithBit(p));
+  for (int64_t m = 0; m * s < lowerBlocks; ++m) {
+    const int64_t last = std::min(m * s + lastClass, lowerBlocks);
+    for (int64_t b = m * s + firstClass; b < last; ++b) {
+      if (kLanes * (b + s + 1) <= n) {
+        exchangeBlockPair(keys, ids, p, s, b, _mm256_and_ps(withBit, _mm256_castsi256_ps(lanesBelow(kLanes * b, lowerEnd))));
+      } else {
+        // The last blocks reach past n: only their pairs' lanes are touched.
+        exchangeLanes(keys, ids, kLanes * b, d, _mm256_and_si256(lanesWithBit(p), lanesBelow(kLanes * b, lowerEnd)));
+      }
+    }
+  }
+}
+
+// The same two kinds of pass on blocks of sixteen with AVX-512 (p below 16).
+constexpr int64_t kWideLanes = 16;
+
+__attribute__((target("avx512f"))) inline __mmask16 wideLanesWithBit(int64_t p) {
+  unsigned mask = 0;
+  for (int64_t l = 0; l < kWideLanes; ++l) mask |= static_cast<unsigned>((l & p) != 0) << l;
+  return static_cast<__mmask16>(mask);
+}
+
+__attribute__((target("avx512f"))) inline __m512i wideFlip(int64_t p) {
+  return _mm512_xor_si512(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                          _mm512_set1_epi32(static_cast<int>(p)));
+}
+
+// Lane l takes the lane that `flip` names (the full mask keeps GCC 12's
+// headers from warning of an unset operand).
+__attribute__((target("avx512f"))) inline __m512 flipWide(__m512i flip, __m512 v) {
+  return _mm512_maskz_permutexvar_ps(static_cast<__mmask16>(0xFFFF), flip, v);
+}
+
+__attribute__((target("avx512f"))) inline __m512i flipWideIds(__m512i flip, __m512i v) {
+  return _mm512_maskz_permutexvar_epi32(static_cast<__mmask16>(0xFFFF), flip, v);
+}
+
+__attribute__((target("avx512f"))) void exchangeWideWithinBlocks(float* keys, uint32_t* ids, int64_t p,
+                                                                 int64_t first, int64_t last) {
+  const __mmask16 lower = static_cast<__mmask16>(~wideLanesWithBit(p));
+  const __m512i flip = wideFlip(p);
+  for (int64_t b = first; b < last; ++b) {
+    float* k = keys + kWideLanes * b;
+    uint32_t* i = ids + kWideLanes * b;
+    const __m512 v = _mm512_loadu_ps(k);
+    const __m512 partner = flipWide(flip, v);
+    const __mmask16 upperGreater = _mm512_mask_cmp_ps_mask(lower, partner, v, _CMP_GT_OQ);
+    // The exchanged pairs' upper lanes are their lower lanes moved up by p.
+    const auto swap = static_cast<__mmask16>(upperGreater | (upperGreater << p));
+    _mm512_storeu_ps(k, _mm512_mask_blend_ps(swap, v, partner));
+    const __m512i id = _mm512_loadu_si512(i);
+    _mm512_storeu_si512(i, _mm512_mask_blend_epi32(swap, id, flipWideIds(flip, id)));
+  }
+}
+
+__attribute__((target("avx512f"))) void exchangeWideBlockPairs(float* keys, uint32_t* ids, int64_t n, int64_t p,
+                                                               int64_t d, int64_t firstClass, int64_t lastClass) {
+  const int64_t s = (d + p) / kWideLanes;
+  const int64_t lowerEnd = n - d;
+  const int64_t lowerBlocks = (lowerEnd - p + kWideLanes - 1) / kWideLanes;
+  const __mmask16 withBit = wideLanesWithBit(p);
+  const __m512i flip = wideFlip(p);
+  for (int64_t m = 0; m * s < lowerBlocks; ++m) {
+    const int64_t last = std::min(m * s + lastClass, lowerBlocks);
+    for (int64_t b = m * s + firstClass; b < last; ++b) {
+      const auto active = static_cast<__mmask16>(withBit & firstWideLanes(lowerEnd - kWideLanes * b));
+      if (kWideLanes * (b + s + 1) > n) {
+        exchangeWideLanes(keys, ids, kWideLanes * b, d, active);
+        continue;
+      }
+      float* lowKeys = keys + kWideLanes * b;
+      float* highKeys = lowKeys + kWideLanes * s;
+      const __m512 low = _mm512_loadu_ps(lowKeys);
+      const __m512 high = _mm512_loadu_ps(highKeys);
+      const __m512 partner = flipWide(flip, high);
+      const __mmask16 swapLow = _mm512_mask_cmp_ps_mask(active, partner, low, _CMP_GT_OQ);
+      const auto swapHigh = static_cast<__mmask16>(swapLow >> p);
+      _mm512_storeu_ps(lowKeys, _mm512_mask_blend_ps(swapLow, low, partner));
+      _mm512_storeu_ps(highKeys, _mm512_mask_blend_ps(swapHigh, high, flipWide(flip, low)));
+      uint32_t* lowIds = ids + kWideLanes * b;
+      uint32_t* highIds = lowIds + kWideLanes * s;
+      const __m512i lowId = _mm512_loadu_si512(lowIds);
+      const __m512i highId = _mm512_loadu_si512(highIds);
+      _mm512_storeu_si512(lowIds, _mm512_mask_blend_epi32(swapLow, lowId, flipWideIds(flip, highId)));
+      _mm512_storeu_si512(highIds, _mm512_mask_blend_epi32(swapHigh, highId, flipWideIds(flip, lowId)));
+    }
+  }
+}
+
+// Rows of kClassLanes items: pass (p, r, d) over the rows, whole rows
+// exchanged lane by lane.
+constexpr int64_t kClassLanes = 16;
+
+__attribute__((target("avx512f"))) void exchangeWideRows(float* keys, uint32_t* ids, int64_t rows, int64_t p,
+                                                         int64_t r, int64_t d) {
+  for (int64_t base = r; base + d < rows; base += 2 * p) {
+    const int64_t end = std::min(base + p, rows - d);
+    for (int64_t j = base; j < end; ++j) {
+      float* lowKeys = keys + kClassLanes * j;
+      float* highKeys = lowKeys + kClassLanes * d;
+      uint32_t* lowIds = ids + kClassLanes * j;
+      uint32_t* highIds = lowIds + kClassLanes * d;
+      const __m512 low = _mm512_loadu_ps(lowKeys);
+      const __m512 high = _mm512_loadu_ps(highKeys);
+      const __mmask16 swap = _mm512_cmp_ps_mask(high, low, _CMP_GT_OQ);
+      _mm512_storeu_ps(lowKeys, _mm512_mask_blend_ps(swap, low, high));
+      _mm512_storeu_ps(highKeys, _mm512_mask_blend_ps(swap, high, low));
+      const __m512i lowId = _mm512_loadu_si512(lowIds);
+      const __m512i highId = _mm512_loadu_si512(highIds);
+      _mm512_storeu_si512(lowIds, _mm512_mask_blend_epi32(swap, lowId, highId));
+      _mm512_storeu_si512(highIds, _mm512_mask_blend_epi32(swap, highId, lowId));
+    }
+  }
+}
+
+void exchangeRows(ExchangeLanes lanes, float* keys, uint32_t* ids, int64_t rows, int64_t p, int64_t r, int64_t d) {
+  if (lanes == ExchangeLanes::wide) return exchangeWideRows(keys, ids, rows, p, r, d);
+  // The same pass on the buffer read as one list: runs of kClassLanes p.
+  const int64_t size = kClassLanes * rows;
+  const int64_t lanesD = kClassLanes * d, lanesR = kClassLanes * r;
+  if (size - lanesD > lanesR) exchangeDescending(lanes, keys, ids, kClassLanes * p, lanesR, lanesD, lanesR, size - lanesD);
+}
+
+// Fewest items a piece of a pass takes; rows a class buffer holds (eight
+// items each, keys and ids: 64 bytes a row, 512 KiB in all at most).
+constexpr int64_t kShortestPiece = 32768;
+constexpr int64_t kClassRows = 4096;
+constexpr int64_t kFewestForClasses = 32768;
+
+// The row length P for the class step: the items i mod P of eight classes
+// fill a buffer of at most kClassRows rows, and there are at least two
+// pieces (of eight classes) for each thread. 0: no class step.
+int64_t classRowLength(int64_t n, unsigned threads) {
+  if (n < kFewestForClasses) return 0;
+  int64_t t = 2;
+  while (t < n) t *= 2;
+  int64_t rowLength = kClassLanes;
+  while (rowLength < t / 2 && ((n + rowLength - 1) / rowLength > kClassRows ||
+                               (threads > 1 && rowLength / kClassLanes < 2 * static_cast<int64_t>(threads)))) {
+    rowLength *= 2;
+  }
+  return rowLength;
+}
+
+}  // namespace
+
+DescendingSort::DescendingSort(float* keys, uint32_t* ids, std::size_t count, unsigned threads, ExchangeLanes lanes)
+    : keys_(keys), ids_(ids), n_(static_cast<int64_t>(count)), lanes_(lanes) {
+  rowLength_ = classRowLength(n_, threads);
+  if (rowLength_ > 0) steps_.push_back({Kind::classes, 0, 0, 0, 1, static_cast<std::size_t>(rowLength_ / kClassLanes)});
+  forEachMergeExchangePass(n_, [&](int64_t p, int64_t r, int64_t d) {
+    if (rowLength_ > 0 && p >= rowLength_) return;
+    if (const std::optional<Step> step = passStep(p, r, d, threads)) steps_.push_back(*step);
+  });
+}
+
+void DescendingSort::sortHere(float* keys, uint32_t* ids, std::size_t count) {
+  if (static_cast<int64_t>(count) >= kFewestForClasses) {
+    const DescendingSort sort(keys, ids, count, 1);
+    for (std::size_t step = 0; step < sort.steps(); ++step) {
+      for (std::size_t piece = 0; piece < sort.pieces(step); ++piece) sort.run(step, piece);
+    }
+    return;
+  }
+  // A short list: each pass run as it comes.
+  const DescendingSort sort(keys, ids, count, widestExchange(count), Unplanned{});
+  forEachMergeExchangePass(sort.n_, [&](int64_t p, int64_t r, int64_t d) {
+    if (const std::optional<Step> step = sort.passStep(p, r, d, 1)) sort.runStep(*step, 0);
+  });
+}
+
+std::optional<DescendingSort::Step> DescendingSort::passStep(int64_t p, int64_t r, int64_t d, unsigned threads) const {
+  const int64_t span = n_ - d - r;  // the lower indices i are in [r, n - d)
+  if (span <= 0) return std::nullopt;
+  const int64_t most = std::min<int64_t>(2 * static_cast<int64_t>(threads), 32);
+  const auto wanted = static_cast<std::size_t>(threads < 2 ? 1 : std::clamp<int64_t>(span / kShortestPiece, 1, most));
+  // The lanes count indices in 32 bits.
+  if (lanes_ != ExchangeLanes::pairs) {
+    for (const int64_t width : {lanes_ == ExchangeLanes::wide ? kWideLanes : kLanes, kLanes}) {
+      if (p >= width) continue;
+      if (r == 0) return Step{Kind::withinBlocks, p, r, d, width, wanted};
+      // Whole classes of blocks a piece: with fewer classes than pieces the
+      // pass is cut into ranges instead.
+      const auto classes = static_cast<std::size_t>((d + p) / width);
+      if ((d + p) % width == 0 && (wanted == 1 || classes >= wanted)) {
+        return Step{Kind::blockPairs, p, r, d, width, wanted};
+      }
+    }
+  }
+  return Step{Kind::ranges, p, r, d, 1, wanted};
+}
+
+void DescendingSort::runStep(const Step& s, std::size_t piece) const {
+  const auto k = static_cast<int64_t>(piece);
+  const auto pieces = static_cast<int64_t>(s.pieces);
+  const bool wide = s.width == kWideLanes;
+  switch (s.kind) {
+    case Kind::classes:
+      return sortClasses(piece);
+    case Kind::ranges:
+      return exchangeRange(s, piece);
+    case Kind::withinBlocks: {
+      const int64_t blocks = n_ / s.width;  // wholly below n
+      const int64_t first = blocks * k / pieces, last = blocks * (k + 1) / pieces;
+      if (wide) {
+        exchangeWideWithinBlocks(keys_, ids_, s.p, first, last);
+      } else {
+        exchangeWithinBlocks(keys_, ids_, s.p, first, last);
+      }
+      // The last items, fewer than a block, in the last piece.
+      if (k + 1 == pieces && blocks * s.width < n_ - s.d) {
+        exchangeDescendingByLanes(keys_, ids_, s.p, s.r, s.d, blocks * s.width, n_ - s.d);
+      }
+      return;
+    }
+    case Kind::blockPairs: {
+      const int64_t classes = (s.d + s.p) / s.width;
+      const int64_t first = classes * k / pieces, last = classes * (k + 1) / pieces;
+      if (wide) return exchangeWideBlockPairs(keys_, ids_, n_, s.p, s.d, first, last);
+      return exchangeBlockPairs(keys_, ids_, n_, s.p, s.d, first, last);
+    }
+  }
+}
+
+void DescendingSort::exchangeRange(const Step& s, std::size_t piece) const {
+  const int64_t span = n_ - s.d - s.r;
+  const auto k = static_cast<int64_t>(piece);
+  const auto pieces = static_cast<int64_t>(s.pieces);
+  exchangeDescending(lanes_, keys_, ids_, s.p, s.r, s.d, s.r + span * k / pieces, s.r + span * (k + 1) / pieces);
+}
+
+void DescendingSort::sortClasses(std::size_t piece) const {
+  // Classes c = 16 piece + l (l below 16), item P j + c in row j, lane l.
+  // Pass (p, r, d) with p >= P exchanges items P j + c and P (j + d / P) + c
+  // when (j AND p / P) == r / P: on the rows it is the pass
+  // (p / P, r / P, d / P), every lane at once. The rows run to the last
+  // item of every class; the last row's places past n hold the smallest
+  // key, -infinity, which is never greater than another key: those places
+  // are only ever the later item of a pair, and never exchanged.
+  const int64_t rowLength = rowLength_;
+  const int64_t rows = (n_ + rowLength - 1) / rowLength;
+  const int64_t firstClass = kClassLanes * static_cast<int64_t>(piece);
+  std::vector<float> keys(static_cast<std::size_t>(rows * kClassLanes));
+  std::vector<uint32_t> ids(keys.size());
+  const auto place = [&](int64_t j, int64_t l) { return static_cast<std::size_t>(kClassLanes * j + l); };
+  for (int64_t j = 0; j < rows; ++j) {
+    const int64_t first = rowLength * j + firstClass;
+    for (int64_t l = 0; l < kClassLanes; ++l) {
+      const bool inside = first + l < n_;
+      keys[place(j, l)] = inside ? keys_[first + l] : -std::numeric_limits<float>::infinity();
+      ids[place(j, l)] = inside ? ids_[first + l] : 0;
+    }
+  }
+  forEachMergeExchangePass(n_, [&](int64_t p, int64_t r, int64_t d) {
+    if (p >= rowLength) exchangeRows(lanes_, keys.data(), ids.data(), rows, p / rowLength, r / rowLength, d / rowLength);
+  });
+  for (int64_t j = 0; j < rows; ++j) {
+    const int64_t first = rowLength * j + firstClass;
+    for (int64_t l = 0; l < kClassLanes && first + l < n_; ++l) {
+      keys_[first + l] = keys[place(j, l)];
+      ids_[first + l] = ids[place(j, l)];
+    }
+  }
+}
+
+// Sixteen lanes with AVX-512 for runs of at least sixteen; shorter runs as
+// exchangeDescendingByLanes.
+__attribute__((target("avx512f"))) void exchangeDescendingByWideLanes(float* keys, uint32_t* ids, int64_t p,
+                                                                      int64_t r, int64_t d, int64_t from,
+                                                                      int64_t to) {
+  if (p < kWide) return exchangeDescendingByLanes(keys, ids, p, r, d, from, to);
+  for (int64_t base = r + (from - r) / (2 * p) * (2 * p); base < to; base += 2 * p) {
+    exchangeWideRun(keys, ids, d, std::max(base, from), std::min(base + p, to));
+  }
+}
+
+bool hasWideExchange() {
+  static const bool has = __builtin_cpu_supports("avx512f");
+  return has;
+}
+
 bool hasVectorExchange() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
 }
 
-void exchangeDescending(float* keys, uint32_t* ids, int64_t p, int64_t r, int64_t d, int64_t from, int64_t to) {
+ExchangeLanes widestExchange(std::size_t count) {
   // The lanes count indices in 32 bits.
-  if (hasVectorExchange() && to + d < INT_MAX) return exchangeDescendingByLanes(keys, ids, p, r, d, from, to);
-  exchangeDescendingByPairs(keys, ids, p, r, d, from, to);
+  if (!hasVectorExchange() || count >= INT_MAX / 2) return ExchangeLanes::pairs;
+  return hasWideExchange() ? ExchangeLanes::wide : ExchangeLanes::vector;
+}
+
+void exchangeDescending(ExchangeLanes lanes, float* keys, uint32_t* ids, int64_t p, int64_t r, int64_t d, int64_t from,
+                        int64_t to) {
+  switch (lanes) {
+    case ExchangeLanes::wide:
+      return exchangeDescendingByWideLanes(keys, ids, p, r, d, from, to);
+    case ExchangeLanes::vector:
+      return exchangeDescendingByLanes(keys, ids, p, r, d, from, to);
+    case ExchangeLanes::pairs:
+      return exchangeDescendingByPairs(keys, ids, p, r, d, from, to);
+  }
+}
+
+void exchangeDescending(float* keys, uint32_t* ids, int64_t p, int64_t r, int64_t d, int64_t from, int64_t to) {
+  exchangeDescending(widestExchange(static_cast<std::size_t>(to + d)), keys, ids, p, r, d, from, to);
 }
 
 }  // namespace common

@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "common/faults.h"
@@ -61,32 +60,12 @@ void sortReducedTransitions(State& state) {
                                    static_cast<long double>(levelEnergy(state.level(t.lower)));
     keys[i] = common::toFloat(std::fabs(difference));
   }
-  // The passes are taken down first and then run on the threads in one
-  // call; a long pass is split, its exchanges being disjoint.
-  struct Pass {
-    int64_t first, last;
-    std::function<void(int64_t, int64_t)> work;
-  };
-  std::vector<Pass> passes;
-  common::mergeExchangeSortDescending(keys.data(), state.reducedTransitions.data(), n,
-                                      [&](int64_t first, int64_t last, const auto& work) {
-                                        passes.push_back({first, last, work});
-                                      });
+  // The steps of the sort on the threads in one call.
   common::WorkerPool& pool = common::sharedPool();
-  constexpr int64_t kShortestPiece = 32768;
-  const int64_t most = std::min<int64_t>(pool.threads() * 2, 32);
-  auto piecesOf = [&](const Pass& pass) {
-    return pool.threads() < 2 ? 1 : std::clamp<int64_t>((pass.last - pass.first) / kShortestPiece, 1, most);
-  };
+  const common::DescendingSort sort(keys.data(), state.reducedTransitions.data(), n, pool.threads());
   pool.runPhases(
-      passes.size(), [&](std::size_t phase) { return static_cast<std::size_t>(piecesOf(passes[phase])); },
-      [&](std::size_t phase, std::size_t piece) {
-        const Pass& pass = passes[phase];
-        const int64_t pieces = piecesOf(pass);
-        const int64_t span = pass.last - pass.first;
-        const auto k = static_cast<int64_t>(piece);
-        pass.work(pass.first + span * k / pieces, pass.first + span * (k + 1) / pieces);
-      });
+      sort.steps(), [&](std::size_t step) { return sort.pieces(step); },
+      [&](std::size_t step, std::size_t piece) { sort.run(step, piece); });
 }
 
 }  // namespace lineprep
