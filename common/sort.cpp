@@ -107,6 +107,7 @@ constexpr int64_t kLanes = 8;
 constexpr int64_t kWide = 16;
 
 __attribute__((target("avx512f"))) inline __mmask16 firstWideLanes(int64_t count) {
+  if (count <= 0) return 0;
   return count >= kWide ? static_cast<__mmask16>(0xFFFF) : static_cast<__mmask16>((1u << count) - 1);
 }
 
@@ -213,18 +214,20 @@ __attribute__((target("avx2"))) inline void exchangeBlockPair(float* keys, uint3
   storeIds(highIds, _mm256_blendv_ps(highId, flipLanes(lowId, p), swapHigh));
 }
 
-// The lower blocks b = c + m s (c in [firstClass, lastClass), every m) of a
-// pass r = p, d + p = 8s, below n. Block b is stored only with b + s and
-// b - s: a piece made of whole classes c stores into no block of another.
+// The lower blocks b = c + m s of a pass r = p, d + p = 8s (block width w),
+// below n: those with c in [firstClass, lastClass) and b in [firstBlock,
+// lastBlock). Block b is stored only with b + s and b - s: a piece made of
+// whole classes c stores into no block of another.
 __attribute__((target("avx2"))) void exchangeBlockPairs(float* keys, uint32_t* ids, int64_t n, int64_t p, int64_t d,
-                                                        int64_t firstClass, int64_t lastClass) {
+                                                        DescendingSort::BlockSet set) {
   const int64_t s = (d + p) / kLanes;
   const int64_t lowerEnd = n - d;                              // lower indices i below it
   const int64_t lowerBlocks = (lowerEnd - p + kLanes - 1) / kLanes;  // blocks with a lower index
   const __m256 withBit = _mm256_castsi256_ps(lanesWithBit(p));
-  for (int64_t m = 0; m * s < lowerBlocks; ++m) {
-    const int64_t last = std::min(m * s + lastClass, lowerBlocks);
-    for (int64_t b = m * s + firstClass; b < last; ++b) {
+  const int64_t end = std::min(lowerBlocks, set.lastBlock);
+  for (int64_t m = set.firstBlock / s; m * s < end; ++m) {
+    const int64_t last = std::min(m * s + set.lastClass, end);
+    for (int64_t b = std::max(m * s + set.firstClass, set.firstBlock); b < last; ++b) {
       if (kLanes * (b + s + 1) <= n) {
         exchangeBlockPair(keys, ids, p, s, b, _mm256_and_ps(withBit, _mm256_castsi256_ps(lanesBelow(kLanes * b, lowerEnd))));
       } else {
@@ -249,66 +252,128 @@ __attribute__((target("avx512f"))) inline __m512i wideFlip(int64_t p) {
                           _mm512_set1_epi32(static_cast<int>(p)));
 }
 
-// Lane l takes the lane that `flip` names (the full mask keeps GCC 12's
-// headers from warning of an unset operand).
-__attribute__((target("avx512f"))) inline __m512 flipWide(__m512i flip, __m512 v) {
-  return _mm512_maskz_permutexvar_ps(static_cast<__mmask16>(0xFFFF), flip, v);
+// Lane l takes the lane that lane l of `flip` names. (GCC 12's headers leave an
+// unused operand of the permutation unset, and warn of it.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+__attribute__((target("avx512f"))) inline __m512 permuteWide(__m512i flip, __m512 v) {
+  return _mm512_permutexvar_ps(flip, v);
 }
 
-__attribute__((target("avx512f"))) inline __m512i flipWideIds(__m512i flip, __m512i v) {
-  return _mm512_maskz_permutexvar_epi32(static_cast<__mmask16>(0xFFFF), flip, v);
+__attribute__((target("avx512f"))) inline __m512i permuteWideIds(__m512i flip, __m512i v) {
+  return _mm512_permutexvar_epi32(flip, v);
 }
+#pragma GCC diagnostic pop
 
 __attribute__((target("avx512f"))) void exchangeWideWithinBlocks(float* keys, uint32_t* ids, int64_t p,
                                                                  int64_t first, int64_t last) {
-  const __mmask16 lower = static_cast<__mmask16>(~wideLanesWithBit(p));
+  const __mmask16 upper = wideLanesWithBit(p);
+  const auto lower = static_cast<__mmask16>(~upper);
   const __m512i flip = wideFlip(p);
   for (int64_t b = first; b < last; ++b) {
     float* k = keys + kWideLanes * b;
     uint32_t* i = ids + kWideLanes * b;
     const __m512 v = _mm512_loadu_ps(k);
-    const __m512 partner = flipWide(flip, v);
-    const __mmask16 upperGreater = _mm512_mask_cmp_ps_mask(lower, partner, v, _CMP_GT_OQ);
-    // The exchanged pairs' upper lanes are their lower lanes moved up by p.
-    const auto swap = static_cast<__mmask16>(upperGreater | (upperGreater << p));
+    const __m512 partner = permuteWide(flip, v);
+    // Each pair's one comparison, seen from its lower and its upper lane.
+    const auto swap = static_cast<__mmask16>(_mm512_mask_cmp_ps_mask(lower, partner, v, _CMP_GT_OQ) |
+                                             _mm512_mask_cmp_ps_mask(upper, v, partner, _CMP_GT_OQ));
     _mm512_storeu_ps(k, _mm512_mask_blend_ps(swap, v, partner));
     const __m512i id = _mm512_loadu_si512(i);
-    _mm512_storeu_si512(i, _mm512_mask_blend_epi32(swap, id, flipWideIds(flip, id)));
+    _mm512_storeu_si512(i, _mm512_mask_blend_epi32(swap, id, permuteWideIds(flip, id)));
   }
 }
 
 __attribute__((target("avx512f"))) void exchangeWideBlockPairs(float* keys, uint32_t* ids, int64_t n, int64_t p,
-                                                               int64_t d, int64_t firstClass, int64_t lastClass) {
+                                                               int64_t d, DescendingSort::BlockSet set) {
   const int64_t s = (d + p) / kWideLanes;
   const int64_t lowerEnd = n - d;
   const int64_t lowerBlocks = (lowerEnd - p + kWideLanes - 1) / kWideLanes;
   const __mmask16 withBit = wideLanesWithBit(p);
   const __m512i flip = wideFlip(p);
-  for (int64_t m = 0; m * s < lowerBlocks; ++m) {
-    const int64_t last = std::min(m * s + lastClass, lowerBlocks);
-    for (int64_t b = m * s + firstClass; b < last; ++b) {
-      const auto active = static_cast<__mmask16>(withBit & firstWideLanes(lowerEnd - kWideLanes * b));
+  const int64_t end = std::min(lowerBlocks, set.lastBlock);
+  for (int64_t m = set.firstBlock / s; m * s < end; ++m) {
+    const int64_t last = std::min(m * s + set.lastClass, end);
+    for (int64_t b = std::max(m * s + set.firstClass, set.firstBlock); b < last; ++b) {
+      const unsigned active = withBit & firstWideLanes(lowerEnd - kWideLanes * b);
       if (kWideLanes * (b + s + 1) > n) {
-        exchangeWideLanes(keys, ids, kWideLanes * b, d, active);
+        exchangeWideLanes(keys, ids, kWideLanes * b, d, static_cast<__mmask16>(active));
         continue;
       }
       float* lowKeys = keys + kWideLanes * b;
       float* highKeys = lowKeys + kWideLanes * s;
       const __m512 low = _mm512_loadu_ps(lowKeys);
       const __m512 high = _mm512_loadu_ps(highKeys);
-      const __m512 partner = flipWide(flip, high);
-      const __mmask16 swapLow = _mm512_mask_cmp_ps_mask(active, partner, low, _CMP_GT_OQ);
-      const auto swapHigh = static_cast<__mmask16>(swapLow >> p);
+      const __m512 partner = permuteWide(flip, high);
+      const __m512 lowPartner = permuteWide(flip, low);
+      // Each pair's one comparison, seen from its lane in either block.
+      const __mmask16 swapLow = _mm512_mask_cmp_ps_mask(static_cast<__mmask16>(active), partner, low, _CMP_GT_OQ);
+      const __mmask16 swapHigh =
+          _mm512_mask_cmp_ps_mask(static_cast<__mmask16>(active >> p), high, lowPartner, _CMP_GT_OQ);
       _mm512_storeu_ps(lowKeys, _mm512_mask_blend_ps(swapLow, low, partner));
-      _mm512_storeu_ps(highKeys, _mm512_mask_blend_ps(swapHigh, high, flipWide(flip, low)));
+      _mm512_storeu_ps(highKeys, _mm512_mask_blend_ps(swapHigh, high, lowPartner));
       uint32_t* lowIds = ids + kWideLanes * b;
       uint32_t* highIds = lowIds + kWideLanes * s;
       const __m512i lowId = _mm512_loadu_si512(lowIds);
       const __m512i highId = _mm512_loadu_si512(highIds);
-      _mm512_storeu_si512(lowIds, _mm512_mask_blend_epi32(swapLow, lowId, flipWideIds(flip, highId)));
-      _mm512_storeu_si512(highIds, _mm512_mask_blend_epi32(swapHigh, highId, flipWideIds(flip, lowId)));
+      _mm512_storeu_si512(lowIds, _mm512_mask_blend_epi32(swapLow, lowId, permuteWideIds(flip, highId)));
+      _mm512_storeu_si512(highIds, _mm512_mask_blend_epi32(swapHigh, highId, permuteWideIds(flip, lowId)));
     }
   }
+}
+
+// Block b of sixteen items, its places past n left out.
+struct WideBlock {
+  __m512 keys;
+  __m512i ids;
+};
+
+__attribute__((target("avx512f"))) inline WideBlock loadWideBlock(const float* keys, const uint32_t* ids, int64_t n,
+                                                                  int64_t b) {
+  const __mmask16 inside = firstWideLanes(n - kWideLanes * b);
+  return {_mm512_maskz_loadu_ps(inside, keys + kWideLanes * b), _mm512_maskz_loadu_epi32(inside, ids + kWideLanes * b)};
+}
+
+__attribute__((target("avx512f"))) inline void storeWideBlock(float* keys, uint32_t* ids, int64_t n, int64_t b,
+                                                              const WideBlock& block) {
+  const __mmask16 inside = firstWideLanes(n - kWideLanes * b);
+  _mm512_mask_storeu_ps(keys + kWideLanes * b, inside, block.keys);
+  _mm512_mask_storeu_epi32(ids + kWideLanes * b, inside, block.ids);
+}
+
+// A pass r = p with d below 16 on one thread: a lower index i's partner
+// i + d lies in its block or the next, so the blocks are taken in order,
+// each with the next, which is kept for the step after. The lower indices
+// are those of [from, to) with bit p set.
+__attribute__((target("avx512f"))) void exchangeWideNearPairs(float* keys, uint32_t* ids, int64_t n, int64_t p,
+                                                              int64_t d, int64_t from, int64_t to) {
+  const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m512i plusD = _mm512_add_epi32(lanes, _mm512_set1_epi32(static_cast<int>(d)));  // of both blocks
+  const __m512i minusD = _mm512_and_si512(_mm512_sub_epi32(lanes, _mm512_set1_epi32(static_cast<int>(d))),
+                                          _mm512_set1_epi32(kWideLanes - 1));
+  const unsigned withBit = wideLanesWithBit(p);
+  int64_t b = from / kWideLanes;
+  WideBlock block = loadWideBlock(keys, ids, n, b);
+  for (; kWideLanes * b < to; ++b) {
+    const WideBlock next = loadWideBlock(keys, ids, n, b + 1);
+    const int64_t first = kWideLanes * b;
+    const unsigned active = withBit & firstWideLanes(to - first) & ~firstWideLanes(std::max<int64_t>(from - first, 0));
+    const __m512 partner = _mm512_permutex2var_ps(block.keys, plusD, next.keys);  // the lanes' upper items
+    const __m512 lowerKey = permuteWide(minusD, block.keys);                   // lower items at their uppers
+    // Each pair's one comparison, seen from its lower lane and from its
+    // upper one in this block or the next.
+    const auto swap = _mm512_mask_cmp_ps_mask(static_cast<__mmask16>(active), partner, block.keys, _CMP_GT_OQ);
+    const auto swapUp = _mm512_mask_cmp_ps_mask(static_cast<__mmask16>(active << d), block.keys, lowerKey, _CMP_GT_OQ);
+    const auto swapNext =
+        _mm512_mask_cmp_ps_mask(static_cast<__mmask16>(active >> (kWideLanes - d)), next.keys, lowerKey, _CMP_GT_OQ);
+    const __m512i partnerId = _mm512_permutex2var_epi32(block.ids, plusD, next.ids);
+    const __m512i lowerId = permuteWideIds(minusD, block.ids);
+    block.keys = _mm512_mask_blend_ps(swapUp, _mm512_mask_blend_ps(swap, block.keys, partner), lowerKey);
+    block.ids = _mm512_mask_blend_epi32(swapUp, _mm512_mask_blend_epi32(swap, block.ids, partnerId), lowerId);
+    storeWideBlock(keys, ids, n, b, block);
+    block = {_mm512_mask_blend_ps(swapNext, next.keys, lowerKey), _mm512_mask_blend_epi32(swapNext, next.ids, lowerId)};
+  }
+  storeWideBlock(keys, ids, n, b, block);
 }
 
 // Rows of kClassLanes items: pass (p, r, d) over the rows, whole rows
@@ -348,6 +413,7 @@ void exchangeRows(ExchangeLanes lanes, float* keys, uint32_t* ids, int64_t rows,
 // Fewest items a piece of a pass takes; rows a class buffer holds (eight
 // items each, keys and ids: 64 bytes a row, 512 KiB in all at most).
 constexpr int64_t kShortestPiece = 32768;
+constexpr int64_t kSweepWindow = 4096;  // a multiple of every block width
 constexpr int64_t kClassRows = 4096;
 constexpr int64_t kFewestForClasses = 32768;
 
@@ -355,7 +421,7 @@ constexpr int64_t kFewestForClasses = 32768;
 // fill a buffer of at most kClassRows rows, and there are at least two
 // pieces (of eight classes) for each thread. 0: no class step.
 int64_t classRowLength(int64_t n, unsigned threads) {
-  if (n < kFewestForClasses) return 0;
+  if (n < kFewestForClasses || threads < 2) return 0;
   int64_t t = 2;
   while (t < n) t *= 2;
   int64_t rowLength = kClassLanes;
@@ -371,11 +437,39 @@ int64_t classRowLength(int64_t n, unsigned threads) {
 DescendingSort::DescendingSort(float* keys, uint32_t* ids, std::size_t count, unsigned threads, ExchangeLanes lanes)
     : keys_(keys), ids_(ids), n_(static_cast<int64_t>(count)), lanes_(lanes) {
   rowLength_ = classRowLength(n_, threads);
-  if (rowLength_ > 0) steps_.push_back({Kind::classes, 0, 0, 0, 1, static_cast<std::size_t>(rowLength_ / kClassLanes)});
+  if (rowLength_ > 0) steps_.push_back(Step{Kind::classes, 0, 0, 0, 1, static_cast<std::size_t>(rowLength_ / kClassLanes)});
+  std::size_t firstSwept = 0;
+  const auto endSweep = [&] {
+    if (swept_.size() > firstSwept) steps_.push_back(Step{Kind::sweep, 0, 0, 0, 1, 1, 0, firstSwept, swept_.size()});
+    firstSwept = swept_.size();
+  };
   forEachMergeExchangePass(n_, [&](int64_t p, int64_t r, int64_t d) {
     if (rowLength_ > 0 && p >= rowLength_) return;
-    if (const std::optional<Step> step = passStep(p, r, d, threads)) steps_.push_back(*step);
+    std::optional<Step> step = passStep(p, r, d, threads);
+    if (!step) return;
+    if (threads > 1 || p < kLanes) {
+      endSweep();
+      return steps_.push_back(*step);
+    }
+    // On one thread the passes go in sweeps over the list, window by
+    // window, each window through all passes of its sweep while it is in
+    // the cache: an item is touched by the pass of a window in order of
+    // its windows, and so in the order of the passes, whenever the window
+    // of its touch by a pass never comes before that of an earlier pass.
+    // Touches are placed by the lower index i of their pair, less the
+    // pass's shift. The passes r = p of one p have falling d and no shift:
+    // an item is always the lower one (at i) or always the upper one (at
+    // i - d, rising). The pass r = 0 that follows, at least d after all of
+    // them by its shift, ends the sweep: the passes after it depend on
+    // items half a list away.
+    if (r == 0) {
+      if (swept_.size() > firstSwept) step->shift = (d + kWideLanes - 1) / kWideLanes * kWideLanes;
+      swept_.push_back(*step);
+      return endSweep();
+    }
+    swept_.push_back(*step);
   });
+  endSweep();
 }
 
 void DescendingSort::sortHere(float* keys, uint32_t* ids, std::size_t count) {
@@ -398,10 +492,13 @@ std::optional<DescendingSort::Step> DescendingSort::passStep(int64_t p, int64_t 
   if (span <= 0) return std::nullopt;
   const int64_t most = std::min<int64_t>(2 * static_cast<int64_t>(threads), 32);
   const auto wanted = static_cast<std::size_t>(threads < 2 ? 1 : std::clamp<int64_t>(span / kShortestPiece, 1, most));
-  // The lanes count indices in 32 bits.
+  if (lanes_ == ExchangeLanes::wide && wanted == 1 && r == p && p < kLanes && d < kWideLanes) {
+    return Step{Kind::nearPairs, p, r, d, kWideLanes, 1};
+  }
   if (lanes_ != ExchangeLanes::pairs) {
     for (const int64_t width : {lanes_ == ExchangeLanes::wide ? kWideLanes : kLanes, kLanes}) {
-      if (p >= width) continue;
+      // With p of 8 and more whole runs of eight are exchanged as they are.
+      if (p >= kLanes) break;
       if (r == 0) return Step{Kind::withinBlocks, p, r, d, width, wanted};
       // Whole classes of blocks a piece: with fewer classes than pieces the
       // pass is cut into ranges instead.
@@ -417,40 +514,70 @@ std::optional<DescendingSort::Step> DescendingSort::passStep(int64_t p, int64_t 
 void DescendingSort::runStep(const Step& s, std::size_t piece) const {
   const auto k = static_cast<int64_t>(piece);
   const auto pieces = static_cast<int64_t>(s.pieces);
-  const bool wide = s.width == kWideLanes;
   switch (s.kind) {
     case Kind::classes:
       return sortClasses(piece);
+    case Kind::sweep:
+      return sweep(s);
     case Kind::ranges:
-      return exchangeRange(s, piece);
+    case Kind::nearPairs: {
+      const int64_t span = n_ - s.d - s.r;
+      return exchangeLowers(s, s.r + span * k / pieces, s.r + span * (k + 1) / pieces);
+    }
     case Kind::withinBlocks: {
       const int64_t blocks = n_ / s.width;  // wholly below n
-      const int64_t first = blocks * k / pieces, last = blocks * (k + 1) / pieces;
-      if (wide) {
-        exchangeWideWithinBlocks(keys_, ids_, s.p, first, last);
-      } else {
-        exchangeWithinBlocks(keys_, ids_, s.p, first, last);
-      }
-      // The last items, fewer than a block, in the last piece.
-      if (k + 1 == pieces && blocks * s.width < n_ - s.d) {
-        exchangeDescendingByLanes(keys_, ids_, s.p, s.r, s.d, blocks * s.width, n_ - s.d);
-      }
-      return;
+      const int64_t last = k + 1 == pieces ? n_ - s.d : blocks * (k + 1) / pieces * s.width;
+      return exchangeLowers(s, blocks * k / pieces * s.width, last);
     }
     case Kind::blockPairs: {
       const int64_t classes = (s.d + s.p) / s.width;
-      const int64_t first = classes * k / pieces, last = classes * (k + 1) / pieces;
-      if (wide) return exchangeWideBlockPairs(keys_, ids_, n_, s.p, s.d, first, last);
-      return exchangeBlockPairs(keys_, ids_, n_, s.p, s.d, first, last);
+      return exchangePairsOfBlocks(s, {classes * k / pieces, classes * (k + 1) / pieces, 0, n_});
     }
   }
 }
 
-void DescendingSort::exchangeRange(const Step& s, std::size_t piece) const {
-  const int64_t span = n_ - s.d - s.r;
-  const auto k = static_cast<int64_t>(piece);
-  const auto pieces = static_cast<int64_t>(s.pieces);
-  exchangeDescending(lanes_, keys_, ids_, s.p, s.r, s.d, s.r + span * k / pieces, s.r + span * (k + 1) / pieces);
+void DescendingSort::exchangeLowers(const Step& s, int64_t from, int64_t to) const {
+  switch (s.kind) {
+    case Kind::withinBlocks: {
+      // Blocks wholly below n; the last items, fewer than a block, with
+      // the end of the lower indices.
+      const int64_t blocks = n_ / s.width;
+      const int64_t first = from / s.width, last = std::min(blocks, (to + s.width - 1) / s.width);
+      if (s.width == kWideLanes) {
+        exchangeWideWithinBlocks(keys_, ids_, s.p, first, last);
+      } else {
+        exchangeWithinBlocks(keys_, ids_, s.p, first, last);
+      }
+      if (to == n_ - s.d && blocks * s.width < to) {
+        exchangeDescendingByLanes(keys_, ids_, s.p, s.r, s.d, std::max(from, blocks * s.width), to);
+      }
+      return;
+    }
+    case Kind::blockPairs:
+      return exchangePairsOfBlocks(s, {0, (s.d + s.p) / s.width, from / s.width, (to + s.width - 1) / s.width});
+    case Kind::nearPairs:
+      return exchangeWideNearPairs(keys_, ids_, n_, s.p, s.d, from, to);
+    default:
+      return exchangeDescending(lanes_, keys_, ids_, s.p, s.r, s.d, from, to);
+  }
+}
+
+void DescendingSort::exchangePairsOfBlocks(const Step& s, BlockSet set) const {
+  if (s.width == kWideLanes) return exchangeWideBlockPairs(keys_, ids_, n_, s.p, s.d, set);
+  exchangeBlockPairs(keys_, ids_, n_, s.p, s.d, set);
+}
+
+void DescendingSort::sweep(const Step& s) const {
+  int64_t end = 0;
+  for (std::size_t i = s.firstSwept; i < s.lastSwept; ++i) end = std::max(end, n_ - swept_[i].d + swept_[i].shift);
+  for (int64_t window = 0; window < end; window += kSweepWindow) {
+    for (std::size_t i = s.firstSwept; i < s.lastSwept; ++i) {
+      const Step& pass = swept_[i];
+      const int64_t from = std::max(pass.r, window - pass.shift);
+      const int64_t to = std::min(n_ - pass.d, window + kSweepWindow - pass.shift);
+      if (from < to) exchangeLowers(pass, from, to);
+    }
+  }
 }
 
 void DescendingSort::sortClasses(std::size_t piece) const {

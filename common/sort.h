@@ -115,27 +115,39 @@ class DescendingSort {
   // down first.
   static void sortHere(float* keys, uint32_t* ids, std::size_t count);
 
+  // Lower blocks b = c + m s of a pass (block pairs b and b + s) with c in
+  // [firstClass, lastClass) and b in [firstBlock, lastBlock).
+  struct BlockSet {
+    int64_t firstClass, lastClass, firstBlock, lastBlock;
+  };
+
  private:
-  enum class Kind { classes, ranges, withinBlocks, blockPairs };
+  enum class Kind { classes, sweep, ranges, withinBlocks, blockPairs, nearPairs };
   struct Step {
     Kind kind;
     int64_t p, r, d;
     int64_t width;  // items a block (the block kinds)
     std::size_t pieces;
+    int64_t shift = 0;  // of the windows of a pass in a sweep
+    std::size_t firstSwept = 0, lastSwept = 0;  // the passes of a sweep
   };
   struct Unplanned {};
   DescendingSort(float* keys, uint32_t* ids, std::size_t count, ExchangeLanes lanes, Unplanned)
       : keys_(keys), ids_(ids), n_(static_cast<int64_t>(count)), lanes_(lanes) {}
   std::optional<Step> passStep(int64_t p, int64_t r, int64_t d, unsigned threads) const;
   void runStep(const Step& step, std::size_t piece) const;
+  // The pairs of a pass with lower index in [from, to).
+  void exchangeLowers(const Step& step, int64_t from, int64_t to) const;
+  void exchangePairsOfBlocks(const Step& step, BlockSet set) const;
+  void sweep(const Step& step) const;
   void sortClasses(std::size_t piece) const;
-  void exchangeRange(const Step& step, std::size_t piece) const;
   float* keys_;
   uint32_t* ids_;
   int64_t n_;
   ExchangeLanes lanes_;
   int64_t rowLength_ = 0;  // P of the class step; 0: no class step
   std::vector<Step> steps_;
+  std::vector<Step> swept_;  // the passes of the sweeps
 };
 
 // On this thread.
