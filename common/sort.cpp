@@ -445,9 +445,9 @@ DescendingSort::DescendingSort(float* keys, uint32_t* ids, std::size_t count, un
   };
   forEachMergeExchangePass(n_, [&](int64_t p, int64_t r, int64_t d) {
     if (rowLength_ > 0 && p >= rowLength_) return;
-    std::optional<Step> step = passStep(p, r, d, threads);
+    std::optional<Step> step = passStep(p, r, d, 1);
     if (!step) return;
-    if (threads > 1 || p < kLanes) {
+    if (p < kLanes) {
       endSweep();
       return steps_.push_back(*step);
     }

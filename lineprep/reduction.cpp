@@ -52,16 +52,21 @@ void reduceTransitions(State& state) {
 }
 
 void sortReducedTransitions(State& state) {
+  // The keys, the energy differences, are fetched in parallel runs.
   const std::size_t n = state.reducedTransitions.size();
   std::vector<float> keys(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const Transition& t = state.transition(state.reducedTransitions[i]);
-    const long double difference = static_cast<long double>(levelEnergy(state.level(t.upper))) -
-                                   static_cast<long double>(levelEnergy(state.level(t.lower)));
-    keys[i] = common::toFloat(std::fabs(difference));
-  }
-  // The steps of the sort on the threads in one call.
   common::WorkerPool& pool = common::sharedPool();
+  constexpr std::size_t kKeysPerTask = 65536;
+  pool.run((n + kKeysPerTask - 1) / kKeysPerTask, [&](std::size_t task) {
+    const std::size_t end = std::min(n, (task + 1) * kKeysPerTask);
+    for (std::size_t i = task * kKeysPerTask; i < end; ++i) {
+      const Transition& t = state.transition(state.reducedTransitions[i]);
+      const long double difference = static_cast<long double>(levelEnergy(state.level(t.upper))) -
+                                     static_cast<long double>(levelEnergy(state.level(t.lower)));
+      keys[i] = common::toFloat(std::fabs(difference));
+    }
+  });
+  // The steps of the sort on the threads in one call.
   const common::DescendingSort sort(keys.data(), state.reducedTransitions.data(), n, pool.threads());
   pool.runPhases(
       sort.steps(), [&](std::size_t step) { return sort.pieces(step); },
