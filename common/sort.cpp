@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "common/workers.h"
+
 namespace common {
 
 void exchangeDescendingByPairs(float* keys, uint32_t* ids, int64_t p, int64_t r, int64_t d, int64_t from, int64_t to) {
@@ -633,6 +635,17 @@ bool hasWideExchange() {
 bool hasVectorExchange() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
+}
+
+void mergeExchangeSortDescending(float* keys, uint32_t* ids, std::size_t count, WorkerPool& pool) {
+  const DescendingSort sort(keys, ids, count, pool.threads());
+  for (std::size_t step = 0; step < sort.steps(); ++step) {
+    if (sort.pieces(step) == 1) {
+      sort.run(step, 0);
+    } else {
+      pool.run(sort.pieces(step), [&](std::size_t piece) { sort.run(step, piece); });
+    }
+  }
 }
 
 ExchangeLanes widestExchange(std::size_t count) {

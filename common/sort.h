@@ -12,6 +12,8 @@
 
 namespace common {
 
+class WorkerPool;
+
 // Sorts items[0..n-1] in place; precedes(a, b) is true when a is to stand
 // before b. Items are exchanged only when the later one strictly precedes the
 // earlier one. Sort compact keys (a key with an index), not records.
@@ -154,6 +156,10 @@ class DescendingSort {
 inline void mergeExchangeSortDescending(float* keys, uint32_t* ids, std::size_t count) {
   DescendingSort::sortHere(keys, ids, count);
 }
+
+// With the pool's threads for the steps of many pieces; the steps of one
+// piece run on this thread alone, so that no idle thread spins beside it.
+void mergeExchangeSortDescending(float* keys, uint32_t* ids, std::size_t count, WorkerPool& pool);
 
 template <class Container, class Precedes>
 void mergeExchangeSort(Container& items, Precedes precedes) {

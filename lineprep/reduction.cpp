@@ -66,11 +66,7 @@ void sortReducedTransitions(State& state) {
       keys[i] = common::toFloat(std::fabs(difference));
     }
   });
-  // The steps of the sort on the threads in one call.
-  const common::DescendingSort sort(keys.data(), state.reducedTransitions.data(), n, pool.threads());
-  pool.runPhases(
-      sort.steps(), [&](std::size_t step) { return sort.pieces(step); },
-      [&](std::size_t step, std::size_t piece) { sort.run(step, piece); });
+  common::mergeExchangeSortDescending(keys.data(), state.reducedTransitions.data(), n, pool);
 }
 
 }  // namespace lineprep

@@ -189,14 +189,22 @@ std::vector<common::ExchangeLanes> waysOfThisProcessor() {
   return ways;
 }
 
-// The steps in order, the pieces of each from the last to the first.
-std::vector<uint32_t> stepOrder(const std::vector<float>& keys, unsigned threads, common::ExchangeLanes lanes) {
+// The steps in order, and the pieces of each in order (a piece may wait
+// for the one before it) or all at once on a pool.
+std::vector<uint32_t> stepOrder(const std::vector<float>& keys, unsigned threads, common::ExchangeLanes lanes,
+                                common::WorkerPool* pool = nullptr) {
   std::vector<float> sorted = keys;
   std::vector<uint32_t> order(keys.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
   const common::DescendingSort sort(sorted.data(), order.data(), order.size(), threads, lanes);
+  if (pool != nullptr) {
+    pool->runPhases(
+        sort.steps(), [&](std::size_t step) { return sort.pieces(step); },
+        [&](std::size_t step, std::size_t piece) { sort.run(step, piece); });
+    return order;
+  }
   for (std::size_t step = 0; step < sort.steps(); ++step) {
-    for (std::size_t piece = sort.pieces(step); piece-- > 0;) sort.run(step, piece);
+    for (std::size_t piece = 0; piece < sort.pieces(step); ++piece) sort.run(step, piece);
   }
   return order;
 }
@@ -225,22 +233,19 @@ TEST(DescendingSort, MakesThePlainSortsExchangesForEverySizeWayAndThreadCount) {
 }
 
 TEST(DescendingSort, LargeListsOnThePoolMatchThePlainSort) {
-  // Millions of items, the steps' pieces run at once on a pool.
-  common::WorkerPool pool(6);
-  for (const std::size_t n : {std::size_t{1} << 20, (std::size_t{1} << 20) + 1, std::size_t{2097151}}) {
+  // Up to millions of items, the steps' pieces run at once on pools of
+  // two and of six threads, planned for as many threads or more.
+  common::WorkerPool two(2), six(6);
+  for (const std::size_t n : {std::size_t{40000}, std::size_t{1} << 20, (std::size_t{1} << 20) + 1, std::size_t{2097151}}) {
     std::vector<float> keys = fewValueKeys(n, 3);
     // Many distinct keys as well in one half.
     for (std::size_t i = 0; i < n / 2; ++i) keys[i] = static_cast<float>(i % 1009) * 0.5f;
     const std::vector<uint32_t> expected = plainOrder(keys);
-    std::vector<float> sorted = keys;
-    std::vector<uint32_t> order(n);
-    for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
-    const common::DescendingSort sort(sorted.data(), order.data(), n, 15);
-    pool.runPhases(
-        sort.steps(), [&](std::size_t step) { return sort.pieces(step); },
-        [&](std::size_t step, std::size_t piece) { sort.run(step, piece); });
-    ASSERT_EQ(order, expected) << "n = " << n;
-    ASSERT_EQ(stepOrder(keys, 1, common::widestExchange(n)), expected) << "n = " << n;
+    const common::ExchangeLanes widest = common::widestExchange(n);
+    ASSERT_EQ(stepOrder(keys, 15, widest, &six), expected) << "n = " << n;
+    ASSERT_EQ(stepOrder(keys, 6, widest, &six), expected) << "n = " << n;
+    ASSERT_EQ(stepOrder(keys, 2, widest, &two), expected) << "n = " << n;
+    ASSERT_EQ(stepOrder(keys, 1, widest), expected) << "n = " << n;
   }
 }
 
