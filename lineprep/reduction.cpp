@@ -51,21 +51,42 @@ void reduceTransitions(State& state) {
   state.connections.counted = true;
 }
 
+namespace {
+
+// The key of a reduced transition: its energy difference.
+long double energyDifference(const State& state, TransitionId id) {
+  const Transition& t = state.transition(id);
+  return std::fabs(static_cast<long double>(levelEnergy(state.level(t.upper))) -
+                   static_cast<long double>(levelEnergy(state.level(t.lower))));
+}
+
+}  // namespace
+
 void sortReducedTransitions(State& state) {
-  // The keys, the energy differences, are fetched in parallel runs.
+  // The keys are made in runs on the threads. A difference beyond the float
+  // range is the overflow fault, which only this thread may raise: a run
+  // that meets one is made again here, where toFloat raises it.
   const std::size_t n = state.reducedTransitions.size();
   std::vector<float> keys(n);
   common::WorkerPool& pool = common::sharedPool();
-  constexpr std::size_t kKeysPerTask = 65536;
-  pool.run((n + kKeysPerTask - 1) / kKeysPerTask, [&](std::size_t task) {
-    const std::size_t end = std::min(n, (task + 1) * kKeysPerTask);
-    for (std::size_t i = task * kKeysPerTask; i < end; ++i) {
-      const Transition& t = state.transition(state.reducedTransitions[i]);
-      const long double difference = static_cast<long double>(levelEnergy(state.level(t.upper))) -
-                                     static_cast<long double>(levelEnergy(state.level(t.lower)));
-      keys[i] = common::toFloat(std::fabs(difference));
+  constexpr std::size_t kKeysPerRun = 65536;
+  const std::size_t runs = (n + kKeysPerRun - 1) / kKeysPerRun;
+  std::vector<char> overflows(runs, 0);
+  const auto keysOf = [&](std::size_t run, auto convert) {
+    for (std::size_t i = run * kKeysPerRun; i < std::min(n, (run + 1) * kKeysPerRun); ++i) {
+      keys[i] = convert(energyDifference(state, state.reducedTransitions[i]));
     }
+  };
+  pool.run(runs, [&](std::size_t run) {
+    keysOf(run, [&](long double key) {
+      const auto stored = static_cast<float>(key);
+      if (std::isinf(stored)) overflows[run] = 1;
+      return stored;
+    });
   });
+  for (std::size_t run = 0; run < runs; ++run) {
+    if (overflows[run] != 0) keysOf(run, [](long double key) { return common::toFloat(key); });
+  }
   common::mergeExchangeSortDescending(keys.data(), state.reducedTransitions.data(), n, pool);
 }
 
