@@ -104,13 +104,12 @@ __attribute__((target("avx2"))) void exchangeDescendingByLanes(float* keys, uint
 
 namespace {
 
-constexpr int64_t kLanes = 8;
-
-constexpr int64_t kWide = 16;
+constexpr int64_t kLanes = 8;       // AVX2
+constexpr int64_t kWideLanes = 16;  // AVX-512
 
 __attribute__((target("avx512f"))) inline __mmask16 firstWideLanes(int64_t count) {
   if (count <= 0) return 0;
-  return count >= kWide ? static_cast<__mmask16>(0xFFFF) : static_cast<__mmask16>((1u << count) - 1);
+  return count >= kWideLanes ? static_cast<__mmask16>(0xFFFF) : static_cast<__mmask16>((1u << count) - 1);
 }
 
 // The pairs (i + l, i + l + d) for the lanes l of `lanes`: only the
@@ -133,7 +132,7 @@ __attribute__((target("avx512f"))) inline void exchangeWideLanes(float* keys, ui
 __attribute__((target("avx512f"))) void exchangeWideRun(float* keys, uint32_t* ids, int64_t d, int64_t first,
                                                         int64_t last) {
   int64_t i = first;
-  for (; i + kWide <= last; i += kWide) {
+  for (; i + kWideLanes <= last; i += kWideLanes) {
     const __m512 low = _mm512_loadu_ps(keys + i);
     const __m512 high = _mm512_loadu_ps(keys + i + d);
     const __mmask16 swap = _mm512_cmp_ps_mask(high, low, _CMP_GT_OQ);
@@ -216,32 +215,25 @@ __attribute__((target("avx2"))) inline void exchangeBlockPair(float* keys, uint3
   storeIds(highIds, _mm256_blendv_ps(highId, flipLanes(lowId, p), swapHigh));
 }
 
-// The lower blocks b = c + m s of a pass r = p, d + p = 8s (block width w),
-// below n: those with c in [firstClass, lastClass) and b in [firstBlock,
-// lastBlock). Block b is stored only with b + s and b - s: a piece made of
-// whole classes c stores into no block of another.
+// The lower blocks b in [firstBlock, lastBlock) of a pass r = p, d + p = 8s,
+// with a lower index below n - d.
 __attribute__((target("avx2"))) void exchangeBlockPairs(float* keys, uint32_t* ids, int64_t n, int64_t p, int64_t d,
-                                                        DescendingSort::BlockSet set) {
+                                                        int64_t firstBlock, int64_t lastBlock) {
   const int64_t s = (d + p) / kLanes;
   const int64_t lowerEnd = n - d;                              // lower indices i below it
   const int64_t lowerBlocks = (lowerEnd - p + kLanes - 1) / kLanes;  // blocks with a lower index
   const __m256 withBit = _mm256_castsi256_ps(lanesWithBit(p));
-  const int64_t end = std::min(lowerBlocks, set.lastBlock);
-  for (int64_t m = set.firstBlock / s; m * s < end; ++m) {
-    const int64_t last = std::min(m * s + set.lastClass, end);
-    for (int64_t b = std::max(m * s + set.firstClass, set.firstBlock); b < last; ++b) {
-      if (kLanes * (b + s + 1) <= n) {
-        exchangeBlockPair(keys, ids, p, s, b, _mm256_and_ps(withBit, _mm256_castsi256_ps(lanesBelow(kLanes * b, lowerEnd))));
-      } else {
-        // The last blocks reach past n: only their pairs' lanes are touched.
-        exchangeLanes(keys, ids, kLanes * b, d, _mm256_and_si256(lanesWithBit(p), lanesBelow(kLanes * b, lowerEnd)));
-      }
+  for (int64_t b = firstBlock; b < std::min(lowerBlocks, lastBlock); ++b) {
+    if (kLanes * (b + s + 1) <= n) {
+      exchangeBlockPair(keys, ids, p, s, b, _mm256_and_ps(withBit, _mm256_castsi256_ps(lanesBelow(kLanes * b, lowerEnd))));
+    } else {
+      // The last blocks reach past n: only their pairs' lanes are touched.
+      exchangeLanes(keys, ids, kLanes * b, d, _mm256_and_si256(lanesWithBit(p), lanesBelow(kLanes * b, lowerEnd)));
     }
   }
 }
 
-// The same two kinds of pass on blocks of sixteen with AVX-512 (p below 16).
-constexpr int64_t kWideLanes = 16;
+// The same two kinds of pass on blocks of sixteen with AVX-512.
 
 __attribute__((target("avx512f"))) inline __mmask16 wideLanesWithBit(int64_t p) {
   unsigned mask = 0;
@@ -287,40 +279,36 @@ __attribute__((target("avx512f"))) void exchangeWideWithinBlocks(float* keys, ui
 }
 
 __attribute__((target("avx512f"))) void exchangeWideBlockPairs(float* keys, uint32_t* ids, int64_t n, int64_t p,
-                                                               int64_t d, DescendingSort::BlockSet set) {
+                                                               int64_t d, int64_t firstBlock, int64_t lastBlock) {
   const int64_t s = (d + p) / kWideLanes;
   const int64_t lowerEnd = n - d;
   const int64_t lowerBlocks = (lowerEnd - p + kWideLanes - 1) / kWideLanes;
   const __mmask16 withBit = wideLanesWithBit(p);
   const __m512i flip = wideFlip(p);
-  const int64_t end = std::min(lowerBlocks, set.lastBlock);
-  for (int64_t m = set.firstBlock / s; m * s < end; ++m) {
-    const int64_t last = std::min(m * s + set.lastClass, end);
-    for (int64_t b = std::max(m * s + set.firstClass, set.firstBlock); b < last; ++b) {
-      const unsigned active = withBit & firstWideLanes(lowerEnd - kWideLanes * b);
-      if (kWideLanes * (b + s + 1) > n) {
-        exchangeWideLanes(keys, ids, kWideLanes * b, d, static_cast<__mmask16>(active));
-        continue;
-      }
-      float* lowKeys = keys + kWideLanes * b;
-      float* highKeys = lowKeys + kWideLanes * s;
-      const __m512 low = _mm512_loadu_ps(lowKeys);
-      const __m512 high = _mm512_loadu_ps(highKeys);
-      const __m512 partner = permuteWide(flip, high);
-      const __m512 lowPartner = permuteWide(flip, low);
-      // Each pair's one comparison, seen from its lane in either block.
-      const __mmask16 swapLow = _mm512_mask_cmp_ps_mask(static_cast<__mmask16>(active), partner, low, _CMP_GT_OQ);
-      const __mmask16 swapHigh =
-          _mm512_mask_cmp_ps_mask(static_cast<__mmask16>(active >> p), high, lowPartner, _CMP_GT_OQ);
-      _mm512_storeu_ps(lowKeys, _mm512_mask_blend_ps(swapLow, low, partner));
-      _mm512_storeu_ps(highKeys, _mm512_mask_blend_ps(swapHigh, high, lowPartner));
-      uint32_t* lowIds = ids + kWideLanes * b;
-      uint32_t* highIds = lowIds + kWideLanes * s;
-      const __m512i lowId = _mm512_loadu_si512(lowIds);
-      const __m512i highId = _mm512_loadu_si512(highIds);
-      _mm512_storeu_si512(lowIds, _mm512_mask_blend_epi32(swapLow, lowId, permuteWideIds(flip, highId)));
-      _mm512_storeu_si512(highIds, _mm512_mask_blend_epi32(swapHigh, highId, permuteWideIds(flip, lowId)));
+  for (int64_t b = firstBlock; b < std::min(lowerBlocks, lastBlock); ++b) {
+    const unsigned active = withBit & firstWideLanes(lowerEnd - kWideLanes * b);
+    if (kWideLanes * (b + s + 1) > n) {
+      exchangeWideLanes(keys, ids, kWideLanes * b, d, static_cast<__mmask16>(active));
+      continue;
     }
+    float* lowKeys = keys + kWideLanes * b;
+    float* highKeys = lowKeys + kWideLanes * s;
+    const __m512 low = _mm512_loadu_ps(lowKeys);
+    const __m512 high = _mm512_loadu_ps(highKeys);
+    const __m512 partner = permuteWide(flip, high);
+    const __m512 lowPartner = permuteWide(flip, low);
+    // Each pair's one comparison, seen from its lane in either block.
+    const __mmask16 swapLow = _mm512_mask_cmp_ps_mask(static_cast<__mmask16>(active), partner, low, _CMP_GT_OQ);
+    const __mmask16 swapHigh =
+        _mm512_mask_cmp_ps_mask(static_cast<__mmask16>(active >> p), high, lowPartner, _CMP_GT_OQ);
+    _mm512_storeu_ps(lowKeys, _mm512_mask_blend_ps(swapLow, low, partner));
+    _mm512_storeu_ps(highKeys, _mm512_mask_blend_ps(swapHigh, high, lowPartner));
+    uint32_t* lowIds = ids + kWideLanes * b;
+    uint32_t* highIds = lowIds + kWideLanes * s;
+    const __m512i lowId = _mm512_loadu_si512(lowIds);
+    const __m512i highId = _mm512_loadu_si512(highIds);
+    _mm512_storeu_si512(lowIds, _mm512_mask_blend_epi32(swapLow, lowId, permuteWideIds(flip, highId)));
+    _mm512_storeu_si512(highIds, _mm512_mask_blend_epi32(swapHigh, highId, permuteWideIds(flip, lowId)));
   }
 }
 
@@ -380,7 +368,7 @@ __attribute__((target("avx512f"))) void exchangeWideNearPairs(float* keys, uint3
 
 // Rows of kClassLanes items: pass (p, r, d) over the rows, whole rows
 // exchanged lane by lane.
-constexpr int64_t kClassLanes = 16;
+constexpr int64_t kClassLanes = kWideLanes;
 
 __attribute__((target("avx512f"))) void exchangeWideRows(float* keys, uint32_t* ids, int64_t rows, int64_t p,
                                                          int64_t r, int64_t d) {
@@ -412,23 +400,24 @@ void exchangeRows(ExchangeLanes lanes, float* keys, uint32_t* ids, int64_t rows,
   if (size - lanesD > lanesR) exchangeDescending(lanes, keys, ids, kClassLanes * p, lanesR, lanesD, lanesR, size - lanesD);
 }
 
-// Fewest items a piece of a pass takes; rows a class buffer holds (eight
-// items each, keys and ids: 64 bytes a row, 512 KiB in all at most).
-constexpr int64_t kShortestPiece = 32768;
-constexpr int64_t kSweepWindow = 4096;  // a multiple of every block width
+// Lists shorter than kFewestForPlan lie in the cache: their passes run one
+// by one. Sweeps take windows of kSweepWindow items (a multiple of every
+// block width). A class buffer holds at most kClassRows rows (keys and ids:
+// 128 bytes a row, 512 KiB in all).
+constexpr int64_t kFewestForPlan = 32768;
+constexpr int64_t kSweepWindow = 4096;
 constexpr int64_t kClassRows = 4096;
-constexpr int64_t kFewestForClasses = 32768;
 
-// The row length P for the class step: the items i mod P of eight classes
-// fill a buffer of at most kClassRows rows, and there are at least two
-// pieces (of eight classes) for each thread. 0: no class step.
+// The row length P for the class step, which is for threads: the items
+// i mod P of kClassLanes classes fill a buffer of at most kClassRows rows,
+// and there are at least two pieces for each thread. 0: no class step.
 int64_t classRowLength(int64_t n, unsigned threads) {
-  if (n < kFewestForClasses || threads < 2) return 0;
+  if (n < kFewestForPlan || threads < 2) return 0;
   int64_t t = 2;
   while (t < n) t *= 2;
   int64_t rowLength = kClassLanes;
   while (rowLength < t / 2 && ((n + rowLength - 1) / rowLength > kClassRows ||
-                               (threads > 1 && rowLength / kClassLanes < 2 * static_cast<int64_t>(threads)))) {
+                               rowLength / kClassLanes < 2 * static_cast<int64_t>(threads))) {
     rowLength *= 2;
   }
   return rowLength;
@@ -447,23 +436,25 @@ DescendingSort::DescendingSort(float* keys, uint32_t* ids, std::size_t count, un
   };
   forEachMergeExchangePass(n_, [&](int64_t p, int64_t r, int64_t d) {
     if (rowLength_ > 0 && p >= rowLength_) return;
-    std::optional<Step> step = passStep(p, r, d, 1);
+    std::optional<Step> step = passStep(p, r, d);
     if (!step) return;
     if (p < kLanes) {
       endSweep();
       return steps_.push_back(*step);
     }
-    // On one thread the passes go in sweeps over the list, window by
+    // The passes with p of 8 and more go in sweeps over the list, window by
     // window, each window through all passes of its sweep while it is in
-    // the cache: an item is touched by the pass of a window in order of
-    // its windows, and so in the order of the passes, whenever the window
-    // of its touch by a pass never comes before that of an earlier pass.
-    // Touches are placed by the lower index i of their pair, less the
-    // pass's shift. The passes r = p of one p have falling d and no shift:
-    // an item is always the lower one (at i) or always the upper one (at
-    // i - d, rising). The pass r = 0 that follows, at least d after all of
-    // them by its shift, ends the sweep: the passes after it depend on
-    // items half a list away.
+    // the cache (those with p below 8 store whole blocks and run best one
+    // by one). An item then meets the passes in their order whenever the
+    // window of its touch by a pass never comes before that of an earlier
+    // pass. A touch lies in the window of the lower index i of its pair,
+    // less the pass's shift. The passes r = p of one p have falling d and
+    // no shift: an item is always the lower one of its pairs (placed at
+    // its own index) or always the upper one (at its index less d, which
+    // rises). The pass r = 0 of the next p that follows (d = p / 2) has a
+    // shift of at least its d: it places an item at its index or later,
+    // never before its touches by the passes r = p. It ends the sweep, the
+    // passes after it taking items half a list away.
     if (r == 0) {
       if (swept_.size() > firstSwept) step->shift = (d + kWideLanes - 1) / kWideLanes * kWideLanes;
       swept_.push_back(*step);
@@ -475,7 +466,7 @@ DescendingSort::DescendingSort(float* keys, uint32_t* ids, std::size_t count, un
 }
 
 void DescendingSort::sortHere(float* keys, uint32_t* ids, std::size_t count) {
-  if (static_cast<int64_t>(count) >= kFewestForClasses) {
+  if (static_cast<int64_t>(count) >= kFewestForPlan) {
     const DescendingSort sort(keys, ids, count, 1);
     for (std::size_t step = 0; step < sort.steps(); ++step) {
       for (std::size_t piece = 0; piece < sort.pieces(step); ++piece) sort.run(step, piece);
@@ -485,57 +476,27 @@ void DescendingSort::sortHere(float* keys, uint32_t* ids, std::size_t count) {
   // A short list: each pass run as it comes.
   const DescendingSort sort(keys, ids, count, widestExchange(count), Unplanned{});
   forEachMergeExchangePass(sort.n_, [&](int64_t p, int64_t r, int64_t d) {
-    if (const std::optional<Step> step = sort.passStep(p, r, d, 1)) sort.runStep(*step, 0);
+    if (const std::optional<Step> step = sort.passStep(p, r, d)) sort.runStep(*step, 0);
   });
 }
 
-std::optional<DescendingSort::Step> DescendingSort::passStep(int64_t p, int64_t r, int64_t d, unsigned threads) const {
-  const int64_t span = n_ - d - r;  // the lower indices i are in [r, n - d)
-  if (span <= 0) return std::nullopt;
-  const int64_t most = std::min<int64_t>(2 * static_cast<int64_t>(threads), 32);
-  const auto wanted = static_cast<std::size_t>(threads < 2 ? 1 : std::clamp<int64_t>(span / kShortestPiece, 1, most));
-  if (lanes_ == ExchangeLanes::wide && wanted == 1 && r == p && p < kLanes && d < kWideLanes) {
-    return Step{Kind::nearPairs, p, r, d, kWideLanes, 1};
+std::optional<DescendingSort::Step> DescendingSort::passStep(int64_t p, int64_t r, int64_t d) const {
+  if (n_ - d <= r) return std::nullopt;  // no lower index i in [r, n - d)
+  // With p of 8 and more whole runs of eight are exchanged as they are.
+  if (lanes_ == ExchangeLanes::pairs || p >= kLanes) return Step{Kind::ranges, p, r, d, 1, 1};
+  const int64_t width = lanes_ == ExchangeLanes::wide ? kWideLanes : kLanes;
+  if (r == 0) return Step{Kind::withinBlocks, p, r, d, width, 1};
+  if (width == kWideLanes && d < kWideLanes) return Step{Kind::nearPairs, p, r, d, width, 1};
+  for (const int64_t blockWidth : {width, kLanes}) {
+    if ((d + p) % blockWidth == 0) return Step{Kind::blockPairs, p, r, d, blockWidth, 1};
   }
-  if (lanes_ != ExchangeLanes::pairs) {
-    for (const int64_t width : {lanes_ == ExchangeLanes::wide ? kWideLanes : kLanes, kLanes}) {
-      // With p of 8 and more whole runs of eight are exchanged as they are.
-      if (p >= kLanes) break;
-      if (r == 0) return Step{Kind::withinBlocks, p, r, d, width, wanted};
-      // Whole classes of blocks a piece: with fewer classes than pieces the
-      // pass is cut into ranges instead.
-      const auto classes = static_cast<std::size_t>((d + p) / width);
-      if ((d + p) % width == 0 && (wanted == 1 || classes >= wanted)) {
-        return Step{Kind::blockPairs, p, r, d, width, wanted};
-      }
-    }
-  }
-  return Step{Kind::ranges, p, r, d, 1, wanted};
+  return Step{Kind::ranges, p, r, d, 1, 1};
 }
 
 void DescendingSort::runStep(const Step& s, std::size_t piece) const {
-  const auto k = static_cast<int64_t>(piece);
-  const auto pieces = static_cast<int64_t>(s.pieces);
-  switch (s.kind) {
-    case Kind::classes:
-      return sortClasses(piece);
-    case Kind::sweep:
-      return sweep(s);
-    case Kind::ranges:
-    case Kind::nearPairs: {
-      const int64_t span = n_ - s.d - s.r;
-      return exchangeLowers(s, s.r + span * k / pieces, s.r + span * (k + 1) / pieces);
-    }
-    case Kind::withinBlocks: {
-      const int64_t blocks = n_ / s.width;  // wholly below n
-      const int64_t last = k + 1 == pieces ? n_ - s.d : blocks * (k + 1) / pieces * s.width;
-      return exchangeLowers(s, blocks * k / pieces * s.width, last);
-    }
-    case Kind::blockPairs: {
-      const int64_t classes = (s.d + s.p) / s.width;
-      return exchangePairsOfBlocks(s, {classes * k / pieces, classes * (k + 1) / pieces, 0, n_});
-    }
-  }
+  if (s.kind == Kind::classes) return sortClasses(piece);
+  if (s.kind == Kind::sweep) return sweep(s);
+  exchangeLowers(s, s.r, n_ - s.d);
 }
 
 void DescendingSort::exchangeLowers(const Step& s, int64_t from, int64_t to) const {
@@ -555,18 +516,16 @@ void DescendingSort::exchangeLowers(const Step& s, int64_t from, int64_t to) con
       }
       return;
     }
-    case Kind::blockPairs:
-      return exchangePairsOfBlocks(s, {0, (s.d + s.p) / s.width, from / s.width, (to + s.width - 1) / s.width});
+    case Kind::blockPairs: {
+      const int64_t firstBlock = from / s.width, lastBlock = (to + s.width - 1) / s.width;
+      if (s.width == kWideLanes) return exchangeWideBlockPairs(keys_, ids_, n_, s.p, s.d, firstBlock, lastBlock);
+      return exchangeBlockPairs(keys_, ids_, n_, s.p, s.d, firstBlock, lastBlock);
+    }
     case Kind::nearPairs:
       return exchangeWideNearPairs(keys_, ids_, n_, s.p, s.d, from, to);
     default:
       return exchangeDescending(lanes_, keys_, ids_, s.p, s.r, s.d, from, to);
   }
-}
-
-void DescendingSort::exchangePairsOfBlocks(const Step& s, BlockSet set) const {
-  if (s.width == kWideLanes) return exchangeWideBlockPairs(keys_, ids_, n_, s.p, s.d, set);
-  exchangeBlockPairs(keys_, ids_, n_, s.p, s.d, set);
 }
 
 void DescendingSort::sweep(const Step& s) const {
@@ -621,7 +580,7 @@ void DescendingSort::sortClasses(std::size_t piece) const {
 __attribute__((target("avx512f"))) void exchangeDescendingByWideLanes(float* keys, uint32_t* ids, int64_t p,
                                                                       int64_t r, int64_t d, int64_t from,
                                                                       int64_t to) {
-  if (p < kWide) return exchangeDescendingByLanes(keys, ids, p, r, d, from, to);
+  if (p < kWideLanes) return exchangeDescendingByLanes(keys, ids, p, r, d, from, to);
   for (int64_t base = r + (from - r) / (2 * p) * (2 * p); base < to; base += 2 * p) {
     exchangeWideRun(keys, ids, d, std::max(base, from), std::min(base + p, to));
   }

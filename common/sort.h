@@ -95,17 +95,18 @@ void mergeExchangeSortDescending(float* keys, uint32_t* ids, std::size_t count, 
 // may run at once on different threads; a step runs only after every piece
 // of the step before it. It makes the same exchanges on the same items as
 // the passes one by one, in less time:
-// - the passes with p of at least a row length P act on each class of
-//   items i mod P on its own (every d is a multiple of p); one step takes
-//   them all, a piece sorting eight classes gathered into a buffer that
-//   stays in the cache;
+// - for threads, the passes with p of at least a row length P act on each
+//   class of items i mod P on its own (every d is a multiple of p); one
+//   step takes them all, a piece sorting sixteen classes gathered into a
+//   buffer that stays in the cache;
+// - the passes with p of 8 and more go in sweeps, each window of the list
+//   taken through several passes while it is in the cache;
 // - a pass with p below 8 exchanges whole vectors with a fixed lane pattern
-//   where its pairs allow it; its pieces are then chosen so that no two
-//   pieces store into the same vector.
+//   where its pairs allow it.
 class DescendingSort {
  public:
   // `threads`: how many threads the pieces are meant for (1: one piece a
-  // step); `lanes`: the way the exchanges are made (for the tests).
+  // step); `lanes`: the way the exchanges are made (the tests choose it).
   DescendingSort(float* keys, uint32_t* ids, std::size_t count, unsigned threads)
       : DescendingSort(keys, ids, count, threads, widestExchange(count)) {}
   DescendingSort(float* keys, uint32_t* ids, std::size_t count, unsigned threads, ExchangeLanes lanes);
@@ -116,12 +117,6 @@ class DescendingSort {
   // The whole sort on this thread; a short list without taking its steps
   // down first.
   static void sortHere(float* keys, uint32_t* ids, std::size_t count);
-
-  // Lower blocks b = c + m s of a pass (block pairs b and b + s) with c in
-  // [firstClass, lastClass) and b in [firstBlock, lastBlock).
-  struct BlockSet {
-    int64_t firstClass, lastClass, firstBlock, lastBlock;
-  };
 
  private:
   enum class Kind { classes, sweep, ranges, withinBlocks, blockPairs, nearPairs };
@@ -136,11 +131,10 @@ class DescendingSort {
   struct Unplanned {};
   DescendingSort(float* keys, uint32_t* ids, std::size_t count, ExchangeLanes lanes, Unplanned)
       : keys_(keys), ids_(ids), n_(static_cast<int64_t>(count)), lanes_(lanes) {}
-  std::optional<Step> passStep(int64_t p, int64_t r, int64_t d, unsigned threads) const;
+  std::optional<Step> passStep(int64_t p, int64_t r, int64_t d) const;
   void runStep(const Step& step, std::size_t piece) const;
   // The pairs of a pass with lower index in [from, to).
   void exchangeLowers(const Step& step, int64_t from, int64_t to) const;
-  void exchangePairsOfBlocks(const Step& step, BlockSet set) const;
   void sweep(const Step& step) const;
   void sortClasses(std::size_t piece) const;
   float* keys_;
