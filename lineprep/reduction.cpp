@@ -53,11 +53,11 @@ void reduceTransitions(State& state) {
 
 namespace {
 
-// The key of a reduced transition: its energy difference.
-long double energyDifference(const State& state, TransitionId id) {
+// The key of a reduced transition: its energy difference, from the levels'
+// energies gathered in a small table.
+long double energyDifference(const State& state, const std::vector<float>& energies, TransitionId id) {
   const Transition& t = state.transition(id);
-  return std::fabs(static_cast<long double>(levelEnergy(state.level(t.upper))) -
-                   static_cast<long double>(levelEnergy(state.level(t.lower))));
+  return std::fabs(static_cast<long double>(energies[t.upper]) - static_cast<long double>(energies[t.lower]));
 }
 
 }  // namespace
@@ -67,6 +67,8 @@ void sortReducedTransitions(State& state) {
   // range is the overflow fault, which only this thread may raise: a run
   // that meets one is made again here, where toFloat raises it.
   const std::size_t n = state.reducedTransitions.size();
+  std::vector<float> energies(state.levelStore.size());
+  for (std::size_t id = 0; id < energies.size(); ++id) energies[id] = levelEnergy(state.levelStore[id]);
   std::vector<float> keys(n);
   common::WorkerPool& pool = common::sharedPool();
   constexpr std::size_t kKeysPerRun = 65536;
@@ -74,7 +76,7 @@ void sortReducedTransitions(State& state) {
   std::vector<char> overflows(runs, 0);
   const auto keysOf = [&](std::size_t run, auto convert) {
     for (std::size_t i = run * kKeysPerRun; i < std::min(n, (run + 1) * kKeysPerRun); ++i) {
-      keys[i] = convert(energyDifference(state, state.reducedTransitions[i]));
+      keys[i] = convert(energyDifference(state, energies, state.reducedTransitions[i]));
     }
   };
   pool.run(runs, [&](std::size_t run) {
