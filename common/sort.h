@@ -6,9 +6,13 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace common {
+
+class WorkerPool;
 
 // Sorts items[0..n-1] in place; precedes(a, b) is true when a is to stand
 // before b. Items are exchanged only when the later one strictly precedes the
@@ -66,6 +70,16 @@ void exchangeDescending(float* keys, uint32_t* ids, int64_t p, int64_t r, int64_
 void exchangeDescendingByPairs(float* keys, uint32_t* ids, int64_t p, int64_t r, int64_t d, int64_t from, int64_t to);
 void exchangeDescendingByLanes(float* keys, uint32_t* ids, int64_t p, int64_t r, int64_t d, int64_t from, int64_t to);
 bool hasVectorExchange();
+// Sixteen lanes at a time where the processor has AVX-512 (hasWideExchange).
+void exchangeDescendingByWideLanes(float* keys, uint32_t* ids, int64_t p, int64_t r, int64_t d, int64_t from, int64_t to);
+bool hasWideExchange();
+
+// The widest way this processor has for `count` items; exchangeDescending
+// with a chosen way (any way there is: all make the same exchanges).
+enum class ExchangeLanes { pairs, vector, wide };
+ExchangeLanes widestExchange(std::size_t count);
+void exchangeDescending(ExchangeLanes lanes, float* keys, uint32_t* ids, int64_t p, int64_t r, int64_t d, int64_t from,
+                        int64_t to);
 
 template <class ForRange>
 void mergeExchangeSortDescending(float* keys, uint32_t* ids, std::size_t count, ForRange forRange) {
@@ -77,9 +91,69 @@ void mergeExchangeSortDescending(float* keys, uint32_t* ids, std::size_t count, 
   });
 }
 
+// mergeExchangeSortDescending as a list of steps, each made of pieces that
+// may run at once on different threads; a step runs only after every piece
+// of the step before it. It makes the same exchanges on the same items as
+// the passes one by one, in less time:
+// - for threads, the passes with p of at least a row length P act on each
+//   class of items i mod P on its own (every d is a multiple of p); one
+//   step takes them all, a piece sorting sixteen classes gathered into a
+//   buffer that stays in the cache;
+// - the passes with p of 8 and more go in sweeps, each window of the list
+//   taken through several passes while it is in the cache;
+// - a pass with p below 8 exchanges whole vectors with a fixed lane pattern
+//   where its pairs allow it.
+class DescendingSort {
+ public:
+  // `threads`: how many threads the pieces are meant for (1: one piece a
+  // step); `lanes`: the way the exchanges are made (the tests choose it).
+  DescendingSort(float* keys, uint32_t* ids, std::size_t count, unsigned threads)
+      : DescendingSort(keys, ids, count, threads, widestExchange(count)) {}
+  DescendingSort(float* keys, uint32_t* ids, std::size_t count, unsigned threads, ExchangeLanes lanes);
+  std::size_t steps() const { return steps_.size(); }
+  std::size_t pieces(std::size_t step) const { return steps_[step].pieces; }
+  void run(std::size_t step, std::size_t piece) const { runStep(steps_[step], piece); }
+
+  // The whole sort on this thread; a short list without taking its steps
+  // down first.
+  static void sortHere(float* keys, uint32_t* ids, std::size_t count);
+
+ private:
+  enum class Kind { classes, sweep, ranges, withinBlocks, blockPairs, nearPairs };
+  struct Step {
+    Kind kind;
+    int64_t p, r, d;
+    int64_t width;  // items a block (the block kinds)
+    std::size_t pieces;
+    int64_t shift = 0;  // of the windows of a pass in a sweep
+    std::size_t firstSwept = 0, lastSwept = 0;  // the passes of a sweep
+  };
+  struct Unplanned {};
+  DescendingSort(float* keys, uint32_t* ids, std::size_t count, ExchangeLanes lanes, Unplanned)
+      : keys_(keys), ids_(ids), n_(static_cast<int64_t>(count)), lanes_(lanes) {}
+  std::optional<Step> passStep(int64_t p, int64_t r, int64_t d) const;
+  void runStep(const Step& step, std::size_t piece) const;
+  // The pairs of a pass with lower index in [from, to).
+  void exchangeLowers(const Step& step, int64_t from, int64_t to) const;
+  void sweep(const Step& step) const;
+  void sortClasses(std::size_t piece) const;
+  float* keys_;
+  uint32_t* ids_;
+  int64_t n_;
+  ExchangeLanes lanes_;
+  int64_t rowLength_ = 0;  // P of the class step; 0: no class step
+  std::vector<Step> steps_;
+  std::vector<Step> swept_;  // the passes of the sweeps
+};
+
+// On this thread.
 inline void mergeExchangeSortDescending(float* keys, uint32_t* ids, std::size_t count) {
-  mergeExchangeSortDescending(keys, ids, count, [](int64_t first, int64_t last, const auto& work) { work(first, last); });
+  DescendingSort::sortHere(keys, ids, count);
 }
+
+// With the pool's threads for the steps of many pieces; the steps of one
+// piece run on this thread alone, so that no idle thread spins beside it.
+void mergeExchangeSortDescending(float* keys, uint32_t* ids, std::size_t count, WorkerPool& pool);
 
 template <class Container, class Precedes>
 void mergeExchangeSort(Container& items, Precedes precedes) {

@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "common/faults.h"
@@ -123,41 +122,45 @@ void reduceTransitions(State& state) {
   state.connections.counted = true;
 }
 
+namespace {
+
+// The key of a reduced transition: its energy difference, from the levels'
+// energies gathered in a small table.
+long double energyDifference(const State& state, const std::vector<float>& energies, TransitionId id) {
+  const Transition& t = state.transition(id);
+  return std::fabs(static_cast<long double>(energies[t.upper]) - static_cast<long double>(energies[t.lower]));
+}
+
+}  // namespace
+
 void sortReducedTransitions(State& state) {
+  // The keys are made in runs on the threads. A difference beyond the float
+  // range is the overflow fault, which only this thread may raise: a run
+  // that meets one is made again here, where toFloat raises it.
   const std::size_t n = state.reducedTransitions.size();
+  std::vector<float> energies(state.levelStore.size());
+  for (std::size_t id = 0; id < energies.size(); ++id) energies[id] = levelEnergy(state.levelStore[id]);
   std::vector<float> keys(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const Transition& t = state.transition(state.reducedTransitions[i]);
-    const long double difference = static_cast<long double>(levelEnergy(state.level(t.upper))) -
-                                   static_cast<long double>(levelEnergy(state.level(t.lower)));
-    keys[i] = common::toFloat(std::fabs(difference));
-  }
-  // The passes are taken down first and then run on the threads in one
-  // call; a long pass is split, its exchanges being disjoint.
-  struct Pass {
-    int64_t first, last;
-    std::function<void(int64_t, int64_t)> work;
-  };
-  std::vector<Pass> passes;
-  common::mergeExchangeSortDescending(keys.data(), state.reducedTransitions.data(), n,
-                                      [&](int64_t first, int64_t last, const auto& work) {
-                                        passes.push_back({first, last, work});
-                                      });
   common::WorkerPool& pool = common::sharedPool();
-  constexpr int64_t kShortestPiece = 32768;
-  const int64_t most = std::min<int64_t>(pool.threads() * 2, 32);
-  auto piecesOf = [&](const Pass& pass) {
-    return pool.threads() < 2 ? 1 : std::clamp<int64_t>((pass.last - pass.first) / kShortestPiece, 1, most);
+  constexpr std::size_t kKeysPerRun = 65536;
+  const std::size_t runs = (n + kKeysPerRun - 1) / kKeysPerRun;
+  std::vector<char> overflows(runs, 0);
+  const auto keysOf = [&](std::size_t run, auto convert) {
+    for (std::size_t i = run * kKeysPerRun; i < std::min(n, (run + 1) * kKeysPerRun); ++i) {
+      keys[i] = convert(energyDifference(state, energies, state.reducedTransitions[i]));
+    }
   };
-  pool.runPhases(
-      passes.size(), [&](std::size_t phase) { return static_cast<std::size_t>(piecesOf(passes[phase])); },
-      [&](std::size_t phase, std::size_t piece) {
-        const Pass& pass = passes[phase];
-        const int64_t pieces = piecesOf(pass);
-        const int64_t span = pass.last - pass.first;
-        const auto k = static_cast<int64_t>(piece);
-        pass.work(pass.first + span * k / pieces, pass.first + span * (k + 1) / pieces);
-      });
+  pool.run(runs, [&](std::size_t run) {
+    keysOf(run, [&](long double key) {
+      const auto stored = static_cast<float>(key);
+      if (std::isinf(stored)) overflows[run] = 1;
+      return stored;
+    });
+  });
+  for (std::size_t run = 0; run < runs; ++run) {
+    if (overflows[run] != 0) keysOf(run, [](long double key) { return common::toFloat(key); });
+  }
+  common::mergeExchangeSortDescending(keys.data(), state.reducedTransitions.data(), n, pool);
 }
 
 }  // namespace lineprep

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/sort.h"
+#include "common/workers.h"
 
 namespace {
 
@@ -149,6 +150,102 @@ TEST(MergeExchangeSort, LanesAndPairsMakeTheSameExchanges) {
     });
     ASSERT_EQ(laneIds, pairIds) << "n = " << n;
     ASSERT_EQ(byLanes, byPairs) << "n = " << n;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+struct Keyed {
+  float key;
+  uint32_t id;
+};
+
+// Keys from a few values, most comparisons meeting equal ones; zeros of
+// both signs and not-a-number values compare neither greater nor smaller.
+std::vector<float> fewValueKeys(std::size_t n, unsigned seed) {
+  const float values[] = {1.5f, 1.5f, -0.0f, 0.0f, 2.0f, std::numeric_limits<float>::quiet_NaN(), -3.0f, 7.25f};
+  std::mt19937 random(seed);
+  std::vector<float> keys(n);
+  for (float& key : keys) key = values[random() % 8];
+  return keys;
+}
+
+// The item order of the plain mergeExchangeSort.
+std::vector<uint32_t> plainOrder(const std::vector<float>& keys) {
+  std::vector<Keyed> items;
+  for (std::size_t i = 0; i < keys.size(); ++i) items.push_back({keys[i], static_cast<uint32_t>(i)});
+  common::mergeExchangeSort(items, [](const Keyed& a, const Keyed& b) { return a.key > b.key; });
+  std::vector<uint32_t> order;
+  for (const Keyed& item : items) order.push_back(item.id);
+  return order;
+}
+
+std::vector<common::ExchangeLanes> waysOfThisProcessor() {
+  std::vector<common::ExchangeLanes> ways{common::ExchangeLanes::pairs};
+  if (common::hasVectorExchange()) ways.push_back(common::ExchangeLanes::vector);
+  if (common::hasWideExchange()) ways.push_back(common::ExchangeLanes::wide);
+  return ways;
+}
+
+// The steps in order, and the pieces of each in order (a piece may wait
+// for the one before it) or all at once on a pool.
+std::vector<uint32_t> stepOrder(const std::vector<float>& keys, unsigned threads, common::ExchangeLanes lanes,
+                                common::WorkerPool* pool = nullptr) {
+  std::vector<float> sorted = keys;
+  std::vector<uint32_t> order(keys.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
+  const common::DescendingSort sort(sorted.data(), order.data(), order.size(), threads, lanes);
+  if (pool != nullptr) {
+    pool->runPhases(
+        sort.steps(), [&](std::size_t step) { return sort.pieces(step); },
+        [&](std::size_t step, std::size_t piece) { sort.run(step, piece); });
+    return order;
+  }
+  for (std::size_t step = 0; step < sort.steps(); ++step) {
+    for (std::size_t piece = 0; piece < sort.pieces(step); ++piece) sort.run(step, piece);
+  }
+  return order;
+}
+
+TEST(DescendingSort, MakesThePlainSortsExchangesForEverySizeWayAndThreadCount) {
+  // Sizes around powers of two and the class step's threshold (32768),
+  // odd sizes; every way of exchanging the processor has; piece counts as
+  // for 1, 2, 15 and 32 threads.
+  const std::size_t sizes[] = {0,    1,    2,    3,    4,     5,     7,     8,     9,     15,     16,    17,
+                               31,   33,   100,  1000, 4095,  4097,  32767, 32768, 32769, 65537,  100003};
+  for (const std::size_t n : sizes) {
+    const std::vector<float> keys = fewValueKeys(n, static_cast<unsigned>(n));
+    const std::vector<uint32_t> expected = plainOrder(keys);
+    for (const common::ExchangeLanes lanes : waysOfThisProcessor()) {
+      for (const unsigned threads : {1u, 2u, 15u, 32u}) {
+        ASSERT_EQ(stepOrder(keys, threads, lanes), expected)
+            << "n = " << n << ", way " << static_cast<int>(lanes) << ", threads " << threads;
+      }
+    }
+    std::vector<float> sorted = keys;
+    std::vector<uint32_t> order(n);
+    for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
+    common::mergeExchangeSortDescending(sorted.data(), order.data(), n);
+    ASSERT_EQ(order, expected) << "n = " << n;
+  }
+}
+
+TEST(DescendingSort, LargeListsOnThePoolMatchThePlainSort) {
+  // Up to millions of items, the steps' pieces run at once on pools of
+  // two and of six threads, planned for as many threads or more.
+  common::WorkerPool two(2), six(6);
+  for (const std::size_t n : {std::size_t{40000}, std::size_t{1} << 20, (std::size_t{1} << 20) + 1, std::size_t{2097151}}) {
+    std::vector<float> keys = fewValueKeys(n, 3);
+    // Many distinct keys as well in one half.
+    for (std::size_t i = 0; i < n / 2; ++i) keys[i] = static_cast<float>(i % 1009) * 0.5f;
+    const std::vector<uint32_t> expected = plainOrder(keys);
+    const common::ExchangeLanes widest = common::widestExchange(n);
+    ASSERT_EQ(stepOrder(keys, 15, widest, &six), expected) << "n = " << n;
+    ASSERT_EQ(stepOrder(keys, 6, widest, &six), expected) << "n = " << n;
+    ASSERT_EQ(stepOrder(keys, 2, widest, &two), expected) << "n = " << n;
+    ASSERT_EQ(stepOrder(keys, 1, widest), expected) << "n = " << n;
   }
 }
 
