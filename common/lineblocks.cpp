@@ -6,6 +6,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#ifdef __x86_64__
+#include <immintrin.h>
+#endif
 
 namespace common {
 namespace {
@@ -13,6 +16,25 @@ namespace {
 constexpr char kCR = '\r';
 constexpr char kLF = '\n';
 constexpr char kCtrlZ = 26;
+
+#ifdef __x86_64__
+// The line ends of data[scan, stop), 64 bytes at a time; returns where the
+// steps ended.
+template <class EndLine>
+__attribute__((target("avx2"))) std::size_t cutByWideSteps(const char* data, char ending, std::size_t scan,
+                                                            std::size_t stop, EndLine& endLine) {
+  const __m256i endings = _mm256_set1_epi8(ending);
+  for (; scan + 64 <= stop; scan += 64) {
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + scan));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + scan + 32));
+    uint64_t found = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, endings))) |
+                     static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, endings))))
+                         << 32;
+    for (; found != 0; found &= found - 1) endLine(scan + static_cast<std::size_t>(__builtin_ctzll(found)));
+  }
+  return scan;
+}
+#endif
 
 }  // namespace
 
@@ -33,6 +55,15 @@ bool LineBlocks::next(std::vector<std::string_view>& lines) {
   return true;
 }
 
+bool LineBlocks::wideStepsAvailable() {
+#ifdef __x86_64__
+  static const bool available = __builtin_cpu_supports("avx2");
+  return available;
+#else
+  return false;
+#endif
+}
+
 char LineBlocks::lineEnd() const { return file_.unixLines() ? kLF : kCR; }
 
 bool LineBlocks::take(Piece& piece) {
@@ -44,11 +75,12 @@ bool LineBlocks::take(Piece& piece) {
     std::size_t end = 0;
     bool atEnd = false;
     bool failed = false;
+    const char* ctrlZ = nullptr;
     while (end < blockBytes_) {
       const long long got = file_.readBytes(block_->data() + end, blockBytes_ - end);
       if (got > 0) {
         // Nothing behind a Ctrl-Z is read: the data end there.
-        const bool ctrlZ = std::memchr(block_->data() + end, kCtrlZ, static_cast<std::size_t>(got)) != nullptr;
+        ctrlZ = static_cast<const char*>(std::memchr(block_->data() + end, kCtrlZ, static_cast<std::size_t>(got)));
         end += static_cast<std::size_t>(got);
         if (ctrlZ) break;
         continue;
@@ -57,6 +89,7 @@ bool LineBlocks::take(Piece& piece) {
       failed = got < 0;
       break;
     }
+    ctrlZAt_ = ctrlZ ? static_cast<std::size_t>(ctrlZ - block_->data()) : end;
     piece = Piece{block_->data(), 0, 0, end, nullptr, lineEnd()};
     std::size_t from = 0;
     if (carrying_) finishCarried(piece, from, end, atEnd);
@@ -95,8 +128,8 @@ void LineBlocks::finishCarried(Piece& piece, std::size_t& from, std::size_t end,
     return;
   }
   const char ending = lineEnd();
-  const char* z = static_cast<const char*>(std::memchr(data, kCtrlZ, end));
-  const std::size_t limit = z ? static_cast<std::size_t>(z - data) : end;
+  const bool z = ctrlZAt_ < end;
+  const std::size_t limit = ctrlZAt_;
   const char* t = static_cast<const char*>(std::memchr(data, ending, limit));
   const std::size_t stop = t ? static_cast<std::size_t>(t - data) : limit;
   if (carried_.size() < capacity_) carried_.append(data, std::min(stop, capacity_ - carried_.size()));
@@ -124,10 +157,10 @@ void LineBlocks::finishCarried(Piece& piece, std::size_t& from, std::size_t end,
 std::size_t LineBlocks::endOfWholeLines(std::size_t from, std::size_t end, bool atEnd) {
   const char* data = block_->data();
   const char ending = lineEnd();
-  const char* z = static_cast<const char*>(std::memchr(data + from, kCtrlZ, end - from));
-  if (z) {
+  // The carried line ends before any Ctrl-Z, so one lies at or after `from`.
+  if (ctrlZAt_ < end) {
     done_ = true;
-    return static_cast<std::size_t>(z - data);
+    return ctrlZAt_;
   }
   if (atEnd) return end;
   auto lastEnding = [&](std::size_t first, std::size_t last) {
@@ -172,6 +205,9 @@ void LineBlocks::cut(const Piece& piece, std::vector<std::string_view>& lines) c
     if (ending == kCR && pos < piece.end && data[pos] == kLF) ++pos;
   };
   std::size_t scan = pos;
+#ifdef __x86_64__
+  if (wideSteps_) scan = std::max(cutByWideSteps(data, ending, scan, piece.stop, endLine), pos);
+#endif
 #ifdef __SSE2__
   // The line ends of 16 bytes at a time; an LF skipped after a CR is never
   // a line end here, so every one found lies at or after `pos`.

@@ -47,6 +47,10 @@ class LineBlocks {
   bool take(Piece& piece);
   void cut(const Piece& piece, std::vector<std::string_view>& lines) const;
 
+  // cut() looks for line ends 64 bytes at a time where the processor has
+  // AVX2, else 16 at a time; false keeps it to the narrower steps.
+  void useWideSteps(bool wide) { wideSteps_ = wide && wideStepsAvailable(); }
+
   // Bytes read from the file so far.
   uint64_t position() const { return file_.position(); }
 
@@ -54,11 +58,13 @@ class LineBlocks {
   std::size_t endOfWholeLines(std::size_t from, std::size_t end, bool atEnd);
   void finishCarried(Piece& piece, std::size_t& from, std::size_t end, bool atEnd);
   char lineEnd() const;
+  static bool wideStepsAvailable();
   TextReader& file_;
   std::size_t blockBytes_;
   std::size_t capacity_;
   std::vector<std::vector<char>> blocks_;  // used in turn
   std::vector<char>* block_ = nullptr;
+  std::size_t ctrlZAt_ = 0;  // the block's first Ctrl-Z; its end when it has none
   // A line that runs on past the block: its kept characters and whether
   // its CR has been seen (the next byte decides on the LF).
   std::string carried_;
@@ -68,6 +74,7 @@ class LineBlocks {
   std::string* finishedLine_ = nullptr;
   std::size_t turn_ = 0;
   bool done_ = false;
+  bool wideSteps_ = wideStepsAvailable();
 };
 
 }  // namespace common

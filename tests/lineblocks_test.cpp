@@ -38,10 +38,11 @@ std::vector<std::string> byReadLine(const fs::path& path) {
   return lines;
 }
 
-std::vector<std::string> byBlocks(const fs::path& path, std::size_t blockBytes) {
+std::vector<std::string> byBlocks(const fs::path& path, std::size_t blockBytes, bool wideSteps) {
   common::TextReader file;
   EXPECT_TRUE(file.open(path.string()));
   common::LineBlocks blocks(file, blockBytes);
+  blocks.useWideSteps(wideSteps);
   std::vector<std::string> lines;
   std::vector<std::string_view> block, previous;
   std::vector<std::string> previousCopy;
@@ -58,11 +59,12 @@ std::vector<std::string> byBlocks(const fs::path& path, std::size_t blockBytes) 
 }
 
 // The pieces taken a few ahead of their cutting, as a pipeline takes them.
-std::vector<std::string> byPiecesAhead(const fs::path& path, std::size_t blockBytes) {
+std::vector<std::string> byPiecesAhead(const fs::path& path, std::size_t blockBytes, bool wideSteps) {
   constexpr int kAhead = 3;
   common::TextReader file;
   EXPECT_TRUE(file.open(path.string()));
   common::LineBlocks blocks(file, blockBytes, common::kTextCapacity, kAhead + 1);
+  blocks.useWideSteps(wideSteps);
   std::vector<std::string> lines;
   std::deque<common::LineBlocks::Piece> taken;
   std::vector<std::string_view> block;
@@ -82,15 +84,23 @@ std::vector<std::string> byPiecesAhead(const fs::path& path, std::size_t blockBy
 void expectSameLines(const std::string& bytes, const std::string& what) {
   const fs::path path = writeFixture(bytes);
   const std::vector<std::string> expected = byReadLine(path);
-  for (std::size_t block : {1, 2, 3, 4, 5, 7, 16, 255, 256, 257, 4096, 1 << 20}) {
-    ASSERT_EQ(byBlocks(path, block), expected) << what << ", blocks of " << block;
-    ASSERT_EQ(byPiecesAhead(path, block), expected) << what << ", blocks of " << block << " cut after taking";
+  // Line ends looked for 64 bytes at a time (where the processor can) and
+  // 16 at a time.
+  for (const bool wide : {true, false}) {
+    for (std::size_t block : {1, 2, 3, 4, 5, 7, 16, 63, 64, 65, 255, 256, 257, 4096, 1 << 20}) {
+      ASSERT_EQ(byBlocks(path, block, wide), expected) << what << ", blocks of " << block << ", wide " << wide;
+      ASSERT_EQ(byPiecesAhead(path, block, wide), expected)
+          << what << ", blocks of " << block << " cut after taking, wide " << wide;
+    }
   }
   fs::remove(path);
 }
 
 TEST(LineBlocks, GiveTheLinesOfReadLineForEveryBlockSize) {
   const std::string longLine(300, 'x');
+  // CR LF pairs on and around the edges of 64-byte steps.
+  std::string aroundSteps;
+  for (const std::size_t length : {62, 63, 64, 65, 126, 127, 0, 1}) aroundSteps += std::string(length, 'y') + "\r\n";
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"", "empty file"},
       {"a\r\nb\r\nc\r\n", "CR LF"},
@@ -106,6 +116,8 @@ TEST(LineBlocks, GiveTheLinesOfReadLineForEveryBlockSize) {
       {"a\r\x1a\nb\r\n", "Ctrl-Z right after a CR"},
       {"\x1a", "Ctrl-Z alone"},
       {"a\n\x1a\nb", "Ctrl-Z in a file without CR"},
+      {aroundSteps, "line ends at the edges of 64-byte steps"},
+      {aroundSteps + "z\x1a" + aroundSteps, "Ctrl-Z after many whole lines"},
   };
   for (const auto& [bytes, what] : cases) expectSameLines(bytes, what);
 }
