@@ -12,6 +12,7 @@
 #include "common/progress.h"
 #include "common/workers.h"
 #include "transmerge/fields.h"
+#include "transmerge/lower_order.h"
 
 namespace transmerge {
 namespace {
@@ -95,33 +96,6 @@ class LowerLevels {
   std::vector<Columns> columns_;
   std::unordered_map<std::size_t, Aside> aside_;
 };
-
-// A transition with the energy of its lower level, the sort key, and its
-// place in the level's list.
-struct Ordered {
-  float lowerEnergy;
-  uint32_t position;
-  const MergeTransition* transition;
-};
-
-// Highest lower-level energy first; equal energies keep their order. The
-// neighbour exchanges of a bubble sort give the order of any stable sort,
-// which is the order by energy and then by place in the list.
-void sortByLowerEnergy(std::vector<Ordered>& items) {
-  const auto before = [](const Ordered& a, const Ordered& b) {
-    return a.lowerEnergy > b.lowerEnergy || (a.lowerEnergy == b.lowerEnergy && a.position < b.position);
-  };
-  if (items.size() > 16) {
-    std::sort(items.begin(), items.end(), before);
-    return;
-  }
-  for (std::size_t i = 1; i < items.size(); ++i) {
-    const Ordered item = items[i];
-    std::size_t j = i;
-    for (; j > 0 && before(item, items[j - 1]); --j) items[j] = items[j - 1];
-    items[j] = item;
-  }
-}
 
 char* put(char* at, std::string_view text) {
   std::memcpy(at, text.data(), text.size());
@@ -298,7 +272,8 @@ struct Renderer {
   const std::vector<int32_t>& written;  // indices of the levels with a new number, in order
   bool namesMode;
 
-  void renderLevel(ChunkText& out, const MergeLevel& level, std::vector<Ordered>& ordered) const {
+  void renderLevel(ChunkText& out, const MergeLevel& level, std::vector<Ordered>& ordered,
+                   std::vector<Ordered>& scratch) const {
     appendLevelLine(out, store, level, namesMode);
     ordered.clear();
     for (std::size_t t = 0; t < level.transitionCount(); ++t) {
@@ -307,7 +282,7 @@ struct Renderer {
       ordered.push_back({lower.energy(static_cast<std::size_t>(transition.lowerLevel)), static_cast<uint32_t>(t),
                          &transition});
     }
-    sortByLowerEnergy(ordered);
+    sortByLowerEnergy(ordered, scratch);
     for (const Ordered& item : ordered) {
       const auto lowerLevel = static_cast<std::size_t>(item.transition->lowerLevel);
       if (lower.written(lowerLevel)) appendTransitionLine(out, lower, small, ends, lowerLevel, *item.transition);
@@ -316,9 +291,10 @@ struct Renderer {
 
   void render(const Chunk& chunk, ChunkText& text) const {
     std::vector<Ordered> ordered;
+    std::vector<Ordered> scratch;
     text.clear();
     for (std::size_t i = chunk.first; i < chunk.last; ++i) {
-      renderLevel(text, store.levels[static_cast<std::size_t>(written[i])], ordered);
+      renderLevel(text, store.levels[static_cast<std::size_t>(written[i])], ordered, scratch);
     }
   }
 };
