@@ -1,6 +1,8 @@
 // transmerge: carries the classification fields and level marks of an OLD
 // TRANS file over to a NEW one through a combined levels table, and writes
 // the merged TRANS output file.
+#include <malloc.h>
+
 #include <string>
 
 #include "common/console.h"
@@ -13,7 +15,22 @@
 #include "transmerge/trans.h"
 #include "transmerge/usage_text.h"
 
+namespace {
+
+// The blocks that the stages read, decode and render into come and go in
+// like sizes: freed ones stay with the allocator for the next ones, rather
+// than going back to the system and coming back as new pages to fault in.
+void keepFreedMemory() {
+#ifdef __GLIBC__
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  keepFreedMemory();
   common::startProgram(argc, argv, kTransmergeUsage, common::InterruptStyle::EchoCaret);
   using namespace transmerge;
   common::setOutOfMemoryMessage(std::string("Insufficient memory.") + common::kBell);
