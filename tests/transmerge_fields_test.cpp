@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/numbers.h"
+#include "common/text.h"
 #include "number_reference.h"
 #include "transmerge/fields.h"
 
@@ -116,6 +117,49 @@ TEST(TransmergeFields, StoredRealsReadPlainIntegersExactly) {
     text += digits(random, 1 + static_cast<int>(random() % 11));
     expectStoredAsRealReading(text);
     expectStoredAsRealReading(randomNumberText(random));
+  }
+}
+
+// A classification value column read at once: the float that the reading
+// of its text gives, and the test of its first character, or no answer.
+void expectThreeDecimalColumnAsItsReading(const std::string& columns) {
+  float stored = 7;
+  bool leadingDigit = false;
+  if (!transmerge::readStoredThreeDecimalColumn(columns, stored, leadingDigit)) return;
+  std::string text(common::trimLeadingBlanksView(columns));
+  if (text[0] == '.') text.insert(0, "0");
+  long double real = 0;
+  ASSERT_TRUE(transmerge::readReal(text, real)) << "«" << columns << "»";
+  const float expected = static_cast<float>(real);
+  ASSERT_EQ(std::memcmp(&stored, &expected, sizeof stored), 0) << "«" << columns << "» " << stored << " against " << expected;
+  ASSERT_EQ(leadingDigit, text[0] != '0') << "«" << columns << "»";
+}
+
+TEST(TransmergeFields, ThreeDecimalColumnsReadAsTheirTexts) {
+  // Ties of two floats (exact at 2^21 and above), the ends of the range,
+  // leading zeros.
+  for (const char* columns : {"        .000", "        .001", "       0.000", "    0000.500", "99999999.999",
+                              "       1.000", "   16777.217", "16777217.000", "16777219.000", " 8388608.500",
+                              " 4194304.250", " 4194304.750", " 2097152.125", " 2097152.375", "33554434.000",
+                              "   00001.999", "       9.999"}) {
+    float stored = 7;
+    bool leadingDigit = false;
+    ASSERT_TRUE(transmerge::readStoredThreeDecimalColumn(columns, stored, leadingDigit)) << "«" << columns << "»";
+    expectThreeDecimalColumnAsItsReading(columns);
+  }
+  // Other texts are left to the general reading.
+  for (const char* columns : {"", "   12.345", "    12.345  ", "  -12345.678", "  +12345.678", "  12 45.678",
+                              "12345678.12 ", "123456789.12", "   12345,678", "   12345.6x8", "   1e345.678",
+                              "            ", "   12345.678 "}) {
+    float stored = 7;
+    bool leadingDigit = false;
+    ASSERT_FALSE(transmerge::readStoredThreeDecimalColumn(columns, stored, leadingDigit)) << "«" << columns << "»";
+  }
+  std::mt19937_64 random(18);
+  for (int i = 0; i < 300000; ++i) {
+    const int whole = static_cast<int>(random() % 9);
+    std::string columns = std::string(8 - whole, ' ') + digits(random, whole) + "." + digits(random, 3);
+    expectThreeDecimalColumnAsItsReading(columns);
   }
 }
 

@@ -35,7 +35,14 @@ struct ClassificationValue {
   bool ok = false;          // read as a real
   float stored = 0;         // as stored; INF when storing faults
 
-  static ClassificationValue of(std::string_view field) {
+  // Of the 12 columns as they stand.
+  static ClassificationValue of(std::string_view columns) {
+    ClassificationValue out;
+    if (readStoredThreeDecimalColumn(columns, out.stored, out.classified)) {
+      out.ok = true;
+      return out;
+    }
+    const std::string_view field = common::trimLeadingBlanksView(columns);
     // The value of the usual unclassified line, read once.
     static const ClassificationValue unclassified = read(kUnclassified);
     return field == kUnclassified ? unclassified : read(field);
@@ -172,7 +179,7 @@ OldLine decodeOldLine(std::string_view line) {
   if (out.kind == LineKind::Level) {
     if (line.size() > 43 && line[43] == '*') out.flags |= OldLine::kMarked;
   } else if (out.kind == LineKind::Transition) {
-    const ClassificationValue value = ClassificationValue::of(fieldView(line, 46, 57));
+    const ClassificationValue value = ClassificationValue::of(columnView(line, 46, 57));
     if (value.classified) out.flags |= OldLine::kClassified;
     const bool number1Ok = readIntegerField(line, 40, 45, out.idNumber1);
     const bool number2Ok = readIntegerField(line, 69, 74, out.idNumber2);
