@@ -2,14 +2,19 @@
 // rules, every message, the prompts, the in-place merge and the round trip.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/numbers.h"
+#include "common/text.h"
 #include "harness.h"
 #include "table_lines.h"
+#include "transmerge/fields.h"
 
 using harness::crlf;
 
@@ -286,6 +291,38 @@ TEST(TransmergeTable, EqualNewNumbersComeOutInTheSortsOwnOrder) {
                                             "$    2    J= 1.5  3d5   a2D        100.000   ",
                                             "+    1     3       0.000           .000     0       0.000       .000     0   ",
                                         }));
+}
+
+TEST(TransmergeTable, LevelLinesWriteJAndTheEnergyInTheFixedForm) {
+  // J and the energy as read and stored, written by the general fixed form:
+  // J's usual values and those beyond them, energies of 12 columns and wider.
+  const struct {
+    const char* j;
+    const char* energy;
+  } levels[] = {
+      {" 0.0", "       0.000"}, {" 0.5", "    1500.250"}, {"10.5", "99999999.999"}, {"99.5", "12345678.500"},
+      {" 127", "      -0.001"}, {" 128", "-1234567.500"}, {"-0.5", "      1.0E20"}, {"  -1", "   16777217."},
+      {"9999", "      0.0005"}, {" 2.5", "     -0.0004"}, {" 3.5", "-9999999.999"}, {" 4.5", "     1.5E-30"},
+  };
+  std::vector<std::string> table, expected;
+  int32_t number = 0;
+  for (const auto& level : levels) {
+    const std::string numberText = common::formatInteger(++number, 5);
+    table.push_back(side(numberText, level.energy, level.j, "3d4s2 a2D  "));
+    long double j = 0, energy = 0;
+    ASSERT_TRUE(transmerge::readReal(common::trimLeadingBlanksView(level.j), j));
+    ASSERT_TRUE(transmerge::readReal(common::trimLeadingBlanksView(level.energy), energy));
+    const long double twoJPlusOne = std::nearbyint(j * 2 + 1);
+    expected.push_back("$" + numberText + "    J=" +
+                       common::formatFixed((twoJPlusOne - 1) / 2, 4, 1, common::RealClass::Extended) + "  3d4s2 a2D  " +
+                       common::formatFixed(static_cast<float>(energy), 13, 3, common::RealClass::Extended) + "   ");
+  }
+  const auto result = harness::run({"transmerge",
+                                    {"new.dat", "old.dat", "out.dat", "table", "1"},
+                                    "",
+                                    {{"new.dat", ""}, {"old.dat", ""}, {"table", lines(table)}}});
+  EXPECT_EQ(result.output, kStages);
+  EXPECT_EQ(result.files.at("out.dat"), lines(expected));
 }
 
 TEST(TransmergeTable, MoreThan256NamesStayDistinct) {

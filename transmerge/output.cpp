@@ -46,6 +46,15 @@ class LowerLevels {
     const Aside& aside = aside_.at(level);
     return put(at, std::string_view(aside.text).substr(0, aside.numberLength));
   }
+  // The 13 energy columns of the level's own line: a blank and the 12
+  // columns above where they have that width.
+  char* putLevelEnergy(char* at, std::size_t level, float energy) const {
+    const Columns& columns = columns_[level];
+    if (columns.kind != Kind::InPlace) return common::putFixed(at, energy, 13, 3, common::RealClass::Extended);
+    *at = ' ';
+    std::memcpy(at + 1, columns.energyAndMark, kEnergyWidth);
+    return at + 1 + kEnergyWidth;
+  }
   char* putEnergyAndMark(char* at, std::size_t level) const {
     const Columns& columns = columns_[level];
     if (columns.kind == Kind::InPlace) return put(at, columns.energyAndMark);
@@ -54,6 +63,7 @@ class LowerLevels {
   }
 
  private:
+  static constexpr std::size_t kEnergyWidth = 12;
   enum class Kind : uint8_t { NotWritten, InPlace, Aside };
   struct Columns {
     char number[5];
@@ -78,7 +88,8 @@ class LowerLevels {
     if (level.newNumber == 0) return;
     char text[common::fieldRoom(5) + common::fieldRoom(12) + 2];
     char* const numberEnd = common::putInteger(text, level.newNumber, 5);
-    char* end = common::putFixed(numberEnd, static_cast<long double>(level.energy), 12, 3, common::RealClass::Extended);
+    char* end = common::putFixed(numberEnd, static_cast<long double>(level.energy), kEnergyWidth, 3,
+                                 common::RealClass::Extended);
     end = put(end, level.marked ? std::string_view(" *") : std::string_view("  "));
     const auto numberLength = static_cast<std::size_t>(numberEnd - text);
     const auto length = static_cast<std::size_t>(end - text);
@@ -133,21 +144,9 @@ class alignas(64) ChunkText {
   std::size_t capacity_ = 0;
 };
 
-void appendLevelLine(ChunkText& out, const LevelStore& store, const MergeLevel& level, bool namesMode) {
-  char* at = out.lineRoom();
-  *at++ = '$';
-  at = putInteger(at, level.newNumber, 5);
-  at = put(at, "    J=");
-  at = putFixed(at, (static_cast<long double>(level.twoJPlusOne) - 1.0L) / 2.0L, 4, 1, RealClass::Extended);
-  at = common::putText(at, designation(store, level, namesMode), 13);
-  at = putFixed(at, level.energy, 13, 3, RealClass::Extended);
-  at = put(at, level.marked ? " * \r\n" : "   \r\n");
-  out.ended(at);
-}
-
 // The 6-column fields of the small whole values that most transition lines
-// carry (strengths, classification numbers), rendered once by the shared
-// writers and then copied.
+// carry (strengths, classification numbers) and the J fields of the usual
+// level lines, rendered once by the shared writers and then copied.
 class SmallFields {
  public:
   SmallFields() {
@@ -155,6 +154,15 @@ class SmallFields {
       keep(numbers_[value], putInteger(room_, value, kWidth));
       keep(strengths_[value], putFixed(room_, static_cast<float>(value), kWidth, 0, RealClass::Extended));
     }
+    for (int32_t twoJPlusOne = 0; twoJPlusOne < kJCount; ++twoJPlusOne) keep(js_[twoJPlusOne], putJ(room_, twoJPlusOne));
+  }
+  // J = (2J+1 - 1) / 2 in 4 columns with one decimal.
+  static char* putJ(char* at, int32_t twoJPlusOne) {
+    return putFixed(at, (static_cast<long double>(twoJPlusOne) - 1.0L) / 2.0L, 4, 1, RealClass::Extended);
+  }
+  char* putJField(char* at, int32_t twoJPlusOne) const {
+    if (twoJPlusOne >= 0 && twoJPlusOne < kJCount) return copy(at, js_[twoJPlusOne]);
+    return putJ(at, twoJPlusOne);
   }
   char* putNumber(char* at, int32_t value) const {
     if (value >= 0 && value < kCount) return copy(at, numbers_[value]);
@@ -172,6 +180,7 @@ class SmallFields {
  private:
   static constexpr int kWidth = 6;
   static constexpr int32_t kCount = 10000;
+  static constexpr int32_t kJCount = 256;
   struct Field {
     char text[8];
     uint8_t length;
@@ -187,7 +196,22 @@ class SmallFields {
   char room_[common::fieldRoom(kWidth)];
   Field numbers_[kCount];
   Field strengths_[kCount];
+  Field js_[kJCount];
 };
+
+void appendLevelLine(ChunkText& out, const LevelStore& store, const LowerLevels& lower, const SmallFields& small,
+                     std::size_t index, bool namesMode) {
+  const MergeLevel& level = store.levels[index];
+  char* at = out.lineRoom();
+  *at++ = '$';
+  at = putInteger(at, level.newNumber, 5);
+  at = put(at, "    J=");
+  at = small.putJField(at, level.twoJPlusOne);
+  at = common::putText(at, designation(store, level, namesMode), 13);
+  at = lower.putLevelEnergy(at, index, level.energy);
+  at = put(at, level.marked ? " * \r\n" : "   \r\n");
+  out.ended(at);
+}
 
 // Columns 40-77 of a transition line and its line end.
 char* putClassification(char* at, const SmallFields& small, const MergeTransition& transition) {
@@ -272,9 +296,10 @@ struct Renderer {
   const std::vector<int32_t>& written;  // indices of the levels with a new number, in order
   bool namesMode;
 
-  void renderLevel(ChunkText& out, const MergeLevel& level, std::vector<Ordered>& ordered,
+  void renderLevel(ChunkText& out, std::size_t index, std::vector<Ordered>& ordered,
                    std::vector<Ordered>& scratch) const {
-    appendLevelLine(out, store, level, namesMode);
+    const MergeLevel& level = store.levels[index];
+    appendLevelLine(out, store, lower, small, index, namesMode);
     ordered.clear();
     for (std::size_t t = 0; t < level.transitionCount(); ++t) {
       const MergeTransition& transition = store.transition(level, t);
@@ -294,7 +319,7 @@ struct Renderer {
     std::vector<Ordered> scratch;
     text.clear();
     for (std::size_t i = chunk.first; i < chunk.last; ++i) {
-      renderLevel(text, store.levels[static_cast<std::size_t>(written[i])], ordered, scratch);
+      renderLevel(text, static_cast<std::size_t>(written[i]), ordered, scratch);
     }
   }
 };
