@@ -714,16 +714,28 @@ Binary normalised(uint64_t m, int e) {
   return {m << shift, e - shift};
 }
 
-// m x 2^e (m of at most 24 bits, e <= 29: below 2^53) rounded half up to
-// an integer: the fixed form without decimals of that float. Its distance
-// from a half is 0 or at least 2^e, far more than the 18-digit rounding can
-// move it (half a unit of the 18th digit, below 2^(e+24) x 10^-17), and an
-// exact half has fewer than 18 digits.
-uint64_t roundedFloat(uint64_t m, int e) {
-  if (e >= 0) return m << e;
+// The scaled digits of a float m x 2^e (m of at most 24 bits) with at
+// most 10 decimals: m x 2^e x 10^decimals rounded half up, which is what
+// the extended fixed form gives. Off a tie of the kept digits the value lies
+// at least 2^e x 10^-decimals from it, more than the 18-digit rounding can
+// move it (half a unit of its 18th digit, below 2^(e+23) x 10^-17), and a
+// tie has at most 18 digits (the scaled digits below 10^17), which that
+// rounding keeps. False for scaled digits from 10^17 on and for exponents
+// below -63: the general paths take those.
+bool floatScaled(uint64_t m, int e, int decimals, uint64_t& scaled) {
+  if (decimals < 0 || decimals > 10) return false;
+  const uint64_t x = m * kPowersOfTen[static_cast<std::size_t>(decimals)];  // below 2^58
+  if (e >= 0) {
+    if (e >= 63 || (x >> (63 - e)) != 0) return false;
+    scaled = x << e;
+    return scaled < kTen17;
+  }
   const int k = -e;
-  if (k >= 64) return 0;
-  return (m >> k) + ((m >> (k - 1)) & 1u);
+  if (k >= 64) return false;
+  const uint64_t q = x >> k;
+  if (q >= kTen17) return false;
+  scaled = q + ((x >> (k - 1)) & 1u);
+  return true;
 }
 
 }  // namespace
@@ -732,12 +744,9 @@ char* putFixed(char* at, float value, int width, int decimals, RealClass cls) {
   uint64_t m = 0;
   int e = 0;
   const bool finite = floatParts(value, m, e);
-  // The usual strength field.
-  if (decimals == 0 && takesExactPaths(decimals, cls) && finite && e <= 29) {
-    return putScaled(at, std::signbit(value), roundedFloat(m, e), width, 0);
-  }
   uint64_t scaled = 0;
-  if (takesExactPaths(decimals, cls) && finite && fixedByBinary(normalised(m, e), decimals, scaled)) {
+  if (takesExactPaths(decimals, cls) && finite &&
+      (floatScaled(m, e, decimals, scaled) || fixedByBinary(normalised(m, e), decimals, scaled))) {
     return putScaled(at, std::signbit(value), scaled, width, decimals);
   }
   return putFixed(at, static_cast<long double>(value), width, decimals, cls);

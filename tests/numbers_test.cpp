@@ -357,14 +357,16 @@ TEST(FormatFixed, DifferencesOfFloatFieldsPutAsTheirLongDoubleValues) {
 
 TEST(FormatFixed, FloatFieldsPutAsTheirLongDoubleValues) {
   // Every kind of 32-bit value: all exponents, subnormals, zeros of both
-  // signs, infinities and not-a-number values, halves of the last decimal.
+  // signs, infinities and not-a-number values, halves of the last decimal,
+  // large whole values; up to 11 decimals.
   std::mt19937_64 random(29);
   for (int i = 0; i < 1000000; ++i) {
     const uint32_t bits = static_cast<uint32_t>(random());
     float value = 0;
     std::memcpy(&value, &bits, sizeof value);
     if (i % 4 == 0) value = (static_cast<float>(random() % 2000000) + 0.5f) / std::pow(10.0f, static_cast<float>(i % 3));
-    const int decimals = static_cast<int>(random() % 5);
+    if (i % 8 == 1) value = static_cast<float>(random() >> (random() % 64));
+    const int decimals = static_cast<int>(random() % (i % 2 == 0 ? 5 : 12));
     const int width = static_cast<int>(random() % 14);
     char fromFloat[common::fieldRoom(40)];
     char fromLongDouble[common::fieldRoom(40)];
