@@ -1,10 +1,13 @@
 #include "common/sort.h"
 
 #include <immintrin.h>
+#include <sys/mman.h>
 
 #include <bit>
 #include <climits>
+#include <cstdlib>
 #include <limits>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -400,6 +403,94 @@ void exchangeRows(ExchangeLanes lanes, float* keys, uint32_t* ids, int64_t rows,
   if (size - lanesD > lanesR) exchangeDescending(lanes, keys, ids, kClassLanes * p, lanesR, lanesD, lanesR, size - lanesD);
 }
 
+// The pairs (i, i + d) for i in [first, last), |d| at least last - first.
+void exchangeRuns(ExchangeLanes lanes, float* keys, uint32_t* ids, int64_t d, int64_t first, int64_t last) {
+  switch (lanes) {
+    case ExchangeLanes::wide:
+      return exchangeWideRun(keys, ids, d, first, last);
+    case ExchangeLanes::vector:
+      return exchangeRun(keys, ids, d, first, last);
+    case ExchangeLanes::pairs:
+      return exchangeDescendingByPairs(keys, ids, last, 0, d, first, last);  // one run
+  }
+}
+
+// The columns of the copy for the passes with p below 16.
+constexpr int64_t kColumns = kWideLanes;
+
+// Storage for a copy of a list: aligned to cache lines, on large pages
+// where the system gives them (fewer misses of the address cache), its
+// pages taken at once.
+void* scratchStorage(std::size_t bytes) {
+  constexpr std::size_t kLargePage = std::size_t{1} << 21, kPage = 4096;
+  const std::size_t size = std::max<std::size_t>(1, (bytes + kLargePage - 1) / kLargePage) * kLargePage;
+  void* storage = std::aligned_alloc(kLargePage, size);
+  if (storage == nullptr) throw std::bad_alloc();
+  static_cast<void>(madvise(storage, size, MADV_HUGEPAGE));  // only a hint
+  for (std::size_t b = 0; b < size; b += kPage) static_cast<volatile char*>(storage)[b] = 0;
+  return storage;
+}
+
+// The rows [first, last) of a piece of the column copy: whole blocks of 16.
+std::pair<int64_t, int64_t> rowsOfPiece(int64_t rows, std::size_t piece, std::size_t pieces) {
+  const int64_t blocks = rows / kColumns;
+  const auto share = [&](std::size_t part) {
+    return kColumns * (blocks * static_cast<int64_t>(part) / static_cast<int64_t>(pieces));
+  };
+  return {share(piece), share(piece + 1)};
+}
+
+// Transposes 16 vectors of 16 lanes: stage s exchanges the s-by-s corner
+// blocks off the diagonal of each 2s-by-2s block.
+__attribute__((target("avx512f"))) inline void transposeSquare(__m512i (&v)[kColumns]) {
+  for (int s = 8; s >= 1; s /= 2) {
+    alignas(64) int lowIndex[kColumns], highIndex[kColumns];
+    for (int j = 0; j < kColumns; ++j) {
+      lowIndex[j] = (j & s) != 0 ? kColumns + j - s : j;
+      highIndex[j] = (j & s) != 0 ? kColumns + j : j + s;
+    }
+    const __m512i low = _mm512_load_si512(lowIndex), high = _mm512_load_si512(highIndex);
+    for (int a = 0; a < kColumns; ++a) {
+      if ((a & s) != 0) continue;
+      const __m512i upper = _mm512_permutex2var_epi32(v[a], low, v[a + s]);
+      v[a + s] = _mm512_permutex2var_epi32(v[a], high, v[a + s]);
+      v[a] = upper;
+    }
+  }
+}
+
+// The rows [first, last) (whole blocks of 16) of the column copy made from
+// the list (`in`) or put back: item 16 k + c at place rows c + k. Places
+// at n and beyond take the key -infinity and are not put back.
+__attribute__((target("avx512f"))) void transposeWide(float* keys, uint32_t* ids, int64_t n, float* columnKeys,
+                                                      uint32_t* columnIds, int64_t rows, int64_t first, int64_t last,
+                                                      bool in) {
+  const __m512 none = _mm512_set1_ps(-std::numeric_limits<float>::infinity());
+  for (int64_t k = first; k < last; k += kColumns) {
+    __m512i squareKeys[kColumns], squareIds[kColumns];
+    for (int64_t l = 0; l < kColumns; ++l) {
+      const int64_t item = kColumns * (k + l), place = rows * l + k;
+      const __mmask16 inside = firstWideLanes(n - item);
+      squareKeys[l] = in ? _mm512_castps_si512(_mm512_mask_loadu_ps(none, inside, keys + item))
+                         : _mm512_loadu_si512(columnKeys + place);
+      squareIds[l] = in ? _mm512_maskz_loadu_epi32(inside, ids + item) : _mm512_loadu_si512(columnIds + place);
+    }
+    transposeSquare(squareKeys);
+    transposeSquare(squareIds);
+    for (int64_t l = 0; l < kColumns; ++l) {
+      const int64_t item = kColumns * (k + l), place = rows * l + k;
+      if (in) {
+        _mm512_storeu_si512(columnKeys + place, squareKeys[l]);
+        _mm512_storeu_si512(columnIds + place, squareIds[l]);
+      } else {
+        const __mmask16 inside = firstWideLanes(n - item);
+        _mm512_mask_storeu_epi32(keys + item, inside, squareKeys[l]);
+        _mm512_mask_storeu_epi32(ids + item, inside, squareIds[l]);
+      }
+    }
+  }
+}
+
 // Lists shorter than kFewestForPlan lie in the cache: their passes run one
 // by one. Sweeps take windows of kSweepWindow items (a multiple of every
 // block width). A class buffer holds at most kClassRows rows (keys and ids:
@@ -426,7 +517,7 @@ int64_t classRowLength(int64_t n, unsigned threads) {
 }  // namespace
 
 DescendingSort::DescendingSort(float* keys, uint32_t* ids, std::size_t count, unsigned threads, ExchangeLanes lanes)
-    : keys_(keys), ids_(ids), n_(static_cast<int64_t>(count)), lanes_(lanes) {
+    : keys_(keys), ids_(ids), listKeys_(keys), listIds_(ids), n_(static_cast<int64_t>(count)), lanes_(lanes) {
   rowLength_ = classRowLength(n_, threads);
   if (rowLength_ > 0) steps_.push_back(Step{Kind::classes, 0, 0, 0, 1, static_cast<std::size_t>(rowLength_ / kClassLanes)});
   std::size_t firstSwept = 0;
@@ -434,20 +525,28 @@ DescendingSort::DescendingSort(float* keys, uint32_t* ids, std::size_t count, un
     if (swept_.size() > firstSwept) steps_.push_back(Step{Kind::sweep, 0, 0, 0, 1, 1, 0, firstSwept, swept_.size()});
     firstSwept = swept_.size();
   };
+  // The copy in columns is made and put back in pieces of rows, for threads.
+  const std::size_t copyPieces = std::max(1u, threads);
+  const auto copyStep = [&](Kind kind) { return Step{kind, 0, 0, 0, 1, copyPieces}; };
+  bool inColumns = false;
   forEachMergeExchangePass(n_, [&](int64_t p, int64_t r, int64_t d) {
     if (rowLength_ > 0 && p >= rowLength_) return;
     std::optional<Step> step = passStep(p, r, d);
     if (!step) return;
-    if (p < kLanes) {
-      endSweep();
-      return steps_.push_back(*step);
+    if (p < kColumns && (inColumns || r == p)) {
+      if (!inColumns) {
+        endSweep();
+        if (!steps_.empty()) steps_.push_back(copyStep(Kind::copyOut));
+        steps_.push_back(copyStep(Kind::toColumns));
+        inColumns = true;
+      }
+      step->kind = Kind::columnRuns;
     }
-    // The passes with p of 8 and more go in sweeps over the list, window by
-    // window, each window through all passes of its sweep while it is in
-    // the cache (those with p below 8 store whole blocks and run best one
-    // by one). An item then meets the passes in their order whenever the
-    // window of its touch by a pass never comes before that of an earlier
-    // pass. A touch lies in the window of the lower index i of its pair,
+    // The passes go in sweeps over the list, window by window, each window
+    // through all passes of its sweep while it is in the cache (the passes
+    // in columns too, by the lower indices of their pairs). An item then
+    // meets the passes in their order whenever the window of its touch by a
+    // pass never comes before that of an earlier pass. A touch lies in the window of the lower index i of its pair,
     // less the pass's shift. The passes r = p of one p have falling d and
     // no shift: an item is always the lower one of its pairs (placed at
     // its own index) or always the upper one (at its index less d, which
@@ -463,6 +562,17 @@ DescendingSort::DescendingSort(float* keys, uint32_t* ids, std::size_t count, un
     swept_.push_back(*step);
   });
   endSweep();
+  if (steps_.empty()) return;
+  // The passes before the columns work on an aligned copy of the list too,
+  // in its order; the columns then take the same storage.
+  if (steps_.front().kind != Kind::toColumns) steps_.insert(steps_.begin(), copyStep(Kind::copyIn));
+  steps_.push_back(copyStep(inColumns ? Kind::fromColumns : Kind::copyOut));
+  columnRows_ = (n_ + kColumns * kColumns - 1) / (kColumns * kColumns) * kColumns;
+  const auto places = static_cast<std::size_t>(kColumns * columnRows_);
+  columnKeys_.reset(static_cast<float*>(scratchStorage(places * sizeof(float))));
+  columnIds_.reset(static_cast<uint32_t*>(scratchStorage(places * sizeof(uint32_t))));
+  keys_ = columnKeys_.get();
+  ids_ = columnIds_.get();
 }
 
 void DescendingSort::sortHere(float* keys, uint32_t* ids, std::size_t count) {
@@ -496,6 +606,9 @@ std::optional<DescendingSort::Step> DescendingSort::passStep(int64_t p, int64_t 
 void DescendingSort::runStep(const Step& s, std::size_t piece) const {
   if (s.kind == Kind::classes) return sortClasses(piece);
   if (s.kind == Kind::sweep) return sweep(s);
+  if (s.kind == Kind::toColumns) return toColumns(piece, s.pieces);
+  if (s.kind == Kind::copyIn || s.kind == Kind::copyOut) return copyList(piece, s.pieces, s.kind == Kind::copyIn);
+  if (s.kind == Kind::fromColumns) return fromColumns(piece, s.pieces);
   exchangeLowers(s, s.r, n_ - s.d);
 }
 
@@ -523,6 +636,8 @@ void DescendingSort::exchangeLowers(const Step& s, int64_t from, int64_t to) con
     }
     case Kind::nearPairs:
       return exchangeWideNearPairs(keys_, ids_, n_, s.p, s.d, from, to);
+    case Kind::columnRuns:
+      return exchangeColumns(s, from, to);
     default:
       return exchangeDescending(lanes_, keys_, ids_, s.p, s.r, s.d, from, to);
   }
@@ -538,6 +653,64 @@ void DescendingSort::sweep(const Step& s) const {
       const int64_t to = std::min(n_ - pass.d, window + kSweepWindow - pass.shift);
       if (from < to) exchangeLowers(pass, from, to);
     }
+  }
+}
+
+void DescendingSort::copyList(std::size_t piece, std::size_t pieces, bool in) const {
+  const int64_t first = n_ * static_cast<int64_t>(piece) / static_cast<int64_t>(pieces);
+  const int64_t last = n_ * static_cast<int64_t>(piece + 1) / static_cast<int64_t>(pieces);
+  float* const fromKeys = in ? listKeys_ : keys_;
+  uint32_t* const fromIds = in ? listIds_ : ids_;
+  std::copy(fromKeys + first, fromKeys + last, (in ? keys_ : listKeys_) + first);
+  std::copy(fromIds + first, fromIds + last, (in ? ids_ : listIds_) + first);
+}
+
+void DescendingSort::toColumns(std::size_t piece, std::size_t pieces) const {
+  const int64_t rows = columnRows_;
+  const auto [first, last] = rowsOfPiece(rows, piece, pieces);
+  if (lanes_ == ExchangeLanes::wide) {
+    return transposeWide(listKeys_, listIds_, n_, columnKeys_.get(), columnIds_.get(), rows, first, last, true);
+  }
+  for (int64_t k = first; k < last; ++k) {
+    for (int64_t c = 0; c < kColumns; ++c) {
+      const int64_t i = kColumns * k + c;
+      columnKeys_[rows * c + k] = i < n_ ? listKeys_[i] : -std::numeric_limits<float>::infinity();
+      columnIds_[rows * c + k] = i < n_ ? listIds_[i] : 0;
+    }
+  }
+}
+
+void DescendingSort::fromColumns(std::size_t piece, std::size_t pieces) const {
+  const int64_t rows = columnRows_;
+  const auto [first, last] = rowsOfPiece(rows, piece, pieces);
+  if (lanes_ == ExchangeLanes::wide) {
+    return transposeWide(listKeys_, listIds_, n_, columnKeys_.get(), columnIds_.get(), rows, first, last, false);
+  }
+  for (int64_t k = first; k < last; ++k) {
+    for (int64_t c = 0; c < kColumns && kColumns * k + c < n_; ++c) {
+      listKeys_[kColumns * k + c] = columnKeys_[rows * c + k];
+      listIds_[kColumns * k + c] = columnIds_[rows * c + k];
+    }
+  }
+}
+
+void DescendingSort::exchangeColumns(const Step& s, int64_t from, int64_t to) const {
+  // Item i = 16 k + c of column c (with (c AND p) == r) pairs with item
+  // i + d in row k + (c + d) / 16 of column (c + d) mod 16. The window's
+  // bounds are whole rows, but for the first (r) and the end of the lower
+  // indices: past that end a pair's later item lies at n or beyond, holds
+  // -infinity and is never exchanged, so the last row is taken whole as
+  // far as the later items stay inside the copy.
+  const int64_t rows = columnRows_;
+  const int64_t firstRow = from / kColumns;
+  const bool toEnd = to == n_ - s.d;
+  for (int64_t c = 0; c < kColumns; ++c) {
+    if ((c & s.p) != s.r) continue;
+    const int64_t partnerColumn = (c + s.d) % kColumns, rowsOn = (c + s.d) / kColumns;
+    const int64_t lastRow = toEnd ? std::min((to + kColumns - 1) / kColumns, rows - rowsOn) : to / kColumns;
+    if (firstRow >= lastRow) continue;
+    const int64_t offset = rows * (partnerColumn - c) + rowsOn;
+    exchangeRuns(lanes_, columnKeys_.get() + rows * c, columnIds_.get() + rows * c, offset, firstRow, lastRow);
   }
 }
 
@@ -628,5 +801,11 @@ void exchangeDescending(ExchangeLanes lanes, float* keys, uint32_t* ids, int64_t
 void exchangeDescending(float* keys, uint32_t* ids, int64_t p, int64_t r, int64_t d, int64_t from, int64_t to) {
   exchangeDescending(widestExchange(static_cast<std::size_t>(to + d)), keys, ids, p, r, d, from, to);
 }
+
+}  // namespace common
+
+namespace common {
+
+void FreeStorage::operator()(void* storage) const { std::free(storage); }
 
 }  // namespace common
