@@ -417,6 +417,10 @@ void exchangeRuns(ExchangeLanes lanes, float* keys, uint32_t* ids, int64_t d, in
 
 // The columns of the copy for the passes with p below 16.
 constexpr int64_t kColumns = kWideLanes;
+// The threads that make the class steps pay (the classes of i mod P and
+// the 16 columns): with fewer, their passes go faster as sweeps of whole
+// vectors on one thread.
+constexpr unsigned kThreadsForClassSteps = 5;
 
 // Storage for a copy of a list: aligned to cache lines, on large pages
 // where the system gives them (fewer misses of the address cache), its
@@ -518,7 +522,8 @@ int64_t classRowLength(int64_t n, unsigned threads) {
 
 DescendingSort::DescendingSort(float* keys, uint32_t* ids, std::size_t count, unsigned threads, ExchangeLanes lanes)
     : keys_(keys), ids_(ids), listKeys_(keys), listIds_(ids), n_(static_cast<int64_t>(count)), lanes_(lanes) {
-  rowLength_ = classRowLength(n_, threads);
+  // With few threads the steps of the one-thread plan are faster.
+  rowLength_ = classRowLength(n_, threads >= kThreadsForClassSteps ? threads : 1);
   if (rowLength_ > 0) steps_.push_back(Step{Kind::classes, 0, 0, 0, 1, static_cast<std::size_t>(rowLength_ / kClassLanes)});
   std::size_t firstSwept = 0;
   const auto endSweep = [&] {
@@ -529,19 +534,33 @@ DescendingSort::DescendingSort(float* keys, uint32_t* ids, std::size_t count, un
   const std::size_t copyPieces = std::max(1u, threads);
   const auto copyStep = [&](Kind kind) { return Step{kind, 0, 0, 0, 1, copyPieces}; };
   bool inColumns = false;
+  // With a class step, the passes with p of 16 and more that it leaves go
+  // on each column alone (every d is a multiple of 16): a step of 16 pieces.
+  const bool classesInColumns = rowLength_ > 0;
+  bool inColumnClasses = false;
+  const auto endColumnClasses = [&] {
+    if (!inColumnClasses) return;
+    steps_.push_back(Step{Kind::columnClasses, 0, 0, 0, 1, kColumns, 0, firstSwept, swept_.size()});
+    firstSwept = swept_.size();
+    inColumnClasses = false;
+  };
   forEachMergeExchangePass(n_, [&](int64_t p, int64_t r, int64_t d) {
     if (rowLength_ > 0 && p >= rowLength_) return;
     std::optional<Step> step = passStep(p, r, d);
     if (!step) return;
-    if (p < kColumns && (inColumns || r == p)) {
-      if (!inColumns) {
-        endSweep();
-        if (!steps_.empty()) steps_.push_back(copyStep(Kind::copyOut));
-        steps_.push_back(copyStep(Kind::toColumns));
-        inColumns = true;
-      }
-      step->kind = Kind::columnRuns;
+    const bool columnClass = classesInColumns && p >= kColumns;
+    if (!inColumns && (columnClass || (p < kColumns && r == p))) {
+      endSweep();
+      if (!steps_.empty() && steps_.back().kind != Kind::classes) steps_.push_back(copyStep(Kind::copyOut));
+      steps_.push_back(copyStep(Kind::toColumns));
+      inColumns = true;
     }
+    if (columnClass) {
+      inColumnClasses = true;
+      return swept_.push_back(*step);
+    }
+    endColumnClasses();
+    if (inColumns) step->kind = Kind::columnRuns;
     // The passes go in sweeps over the list, window by window, each window
     // through all passes of its sweep while it is in the cache (the passes
     // in columns too, by the lower indices of their pairs). An item then
@@ -561,18 +580,24 @@ DescendingSort::DescendingSort(float* keys, uint32_t* ids, std::size_t count, un
     }
     swept_.push_back(*step);
   });
+  endColumnClasses();
   endSweep();
   if (steps_.empty()) return;
   // The passes before the columns work on an aligned copy of the list too,
-  // in its order; the columns then take the same storage.
-  if (steps_.front().kind != Kind::toColumns) steps_.insert(steps_.begin(), copyStep(Kind::copyIn));
+  // in its order; the columns then take the same storage. (The class step
+  // keeps its own buffers.)
+  if (steps_.front().kind != Kind::toColumns && steps_.front().kind != Kind::classes) {
+    steps_.insert(steps_.begin(), copyStep(Kind::copyIn));
+  }
   steps_.push_back(copyStep(inColumns ? Kind::fromColumns : Kind::copyOut));
   columnRows_ = (n_ + kColumns * kColumns - 1) / (kColumns * kColumns) * kColumns;
   const auto places = static_cast<std::size_t>(kColumns * columnRows_);
   columnKeys_.reset(static_cast<float*>(scratchStorage(places * sizeof(float))));
   columnIds_.reset(static_cast<uint32_t*>(scratchStorage(places * sizeof(uint32_t))));
-  keys_ = columnKeys_.get();
-  ids_ = columnIds_.get();
+  if (std::any_of(steps_.begin(), steps_.end(), [](const Step& step) { return step.kind == Kind::copyOut; })) {
+    keys_ = columnKeys_.get();
+    ids_ = columnIds_.get();
+  }
 }
 
 void DescendingSort::sortHere(float* keys, uint32_t* ids, std::size_t count) {
@@ -606,6 +631,7 @@ std::optional<DescendingSort::Step> DescendingSort::passStep(int64_t p, int64_t 
 void DescendingSort::runStep(const Step& s, std::size_t piece) const {
   if (s.kind == Kind::classes) return sortClasses(piece);
   if (s.kind == Kind::sweep) return sweep(s);
+  if (s.kind == Kind::columnClasses) return sortColumn(s, static_cast<int64_t>(piece));
   if (s.kind == Kind::toColumns) return toColumns(piece, s.pieces);
   if (s.kind == Kind::copyIn || s.kind == Kind::copyOut) return copyList(piece, s.pieces, s.kind == Kind::copyIn);
   if (s.kind == Kind::fromColumns) return fromColumns(piece, s.pieces);
@@ -640,6 +666,19 @@ void DescendingSort::exchangeLowers(const Step& s, int64_t from, int64_t to) con
       return exchangeColumns(s, from, to);
     default:
       return exchangeDescending(lanes_, keys_, ids_, s.p, s.r, s.d, from, to);
+  }
+}
+
+void DescendingSort::sortColumn(const Step& s, int64_t column) const {
+  // Pass (p, r, d) with p of 16 and more on items 16 k + c: on the rows of
+  // column c it is the pass (p / 16, r / 16, d / 16). The rows past n hold
+  // -infinity and are only ever the later item of a pair.
+  const int64_t rows = columnRows_;
+  float* keys = columnKeys_.get() + rows * column;
+  uint32_t* ids = columnIds_.get() + rows * column;
+  for (std::size_t i = s.firstSwept; i < s.lastSwept; ++i) {
+    const int64_t p = swept_[i].p / kColumns, r = swept_[i].r / kColumns, d = swept_[i].d / kColumns;
+    if (rows - d > r) exchangeDescending(lanes_, keys, ids, p, r, d, r, rows - d);
   }
 }
 
@@ -732,8 +771,8 @@ void DescendingSort::sortClasses(std::size_t piece) const {
     const int64_t first = rowLength * j + firstClass;
     for (int64_t l = 0; l < kClassLanes; ++l) {
       const bool inside = first + l < n_;
-      keys[place(j, l)] = inside ? keys_[first + l] : -std::numeric_limits<float>::infinity();
-      ids[place(j, l)] = inside ? ids_[first + l] : 0;
+      keys[place(j, l)] = inside ? listKeys_[first + l] : -std::numeric_limits<float>::infinity();
+      ids[place(j, l)] = inside ? listIds_[first + l] : 0;
     }
   }
   forEachMergeExchangePass(n_, [&](int64_t p, int64_t r, int64_t d) {
@@ -748,11 +787,28 @@ void DescendingSort::sortClasses(std::size_t piece) const {
   }
 }
 
-// Sixteen lanes with AVX-512 for runs of at least sixteen; shorter runs as
-// exchangeDescendingByLanes.
+namespace {
+
+// Runs of fewer than eight lower indices: every index of the range, sixteen
+// at a time, the lanes of the pass's pairs picked by (i AND p) == r.
+__attribute__((target("avx512f"))) void exchangeWideShortRuns(float* keys, uint32_t* ids, int64_t p, int64_t r,
+                                                              int64_t d, int64_t from, int64_t to) {
+  unsigned inPass = 0;
+  for (int64_t l = 0; l < kWideLanes; ++l) inPass |= static_cast<unsigned>((l & p) == r) << l;
+  for (int64_t i = from / kWideLanes * kWideLanes; i < to; i += kWideLanes) {
+    const unsigned inRange = firstWideLanes(to - i) & ~firstWideLanes(from - i);
+    exchangeWideLanes(keys, ids, i, d, static_cast<__mmask16>(inPass & inRange));
+  }
+}
+
+}  // namespace
+
+// Sixteen lanes with AVX-512 for runs of at least sixteen and of fewer than
+// eight; runs of eight as exchangeDescendingByLanes.
 __attribute__((target("avx512f"))) void exchangeDescendingByWideLanes(float* keys, uint32_t* ids, int64_t p,
                                                                       int64_t r, int64_t d, int64_t from,
                                                                       int64_t to) {
+  if (p < kLanes) return exchangeWideShortRuns(keys, ids, p, r, d, from, to);
   if (p < kWideLanes) return exchangeDescendingByLanes(keys, ids, p, r, d, from, to);
   for (int64_t base = r + (from - r) / (2 * p) * (2 * p); base < to; base += 2 * p) {
     exchangeWideRun(keys, ids, d, std::max(base, from), std::min(base + p, to));

@@ -131,7 +131,8 @@ class DescendingSort {
 
  private:
   enum class Kind {
-    classes, sweep, ranges, withinBlocks, blockPairs, nearPairs, copyIn, copyOut, toColumns, columnRuns, fromColumns
+    classes, sweep, ranges, withinBlocks, blockPairs, nearPairs, copyIn, copyOut, toColumns, columnClasses, columnRuns,
+    fromColumns
   };
   struct Step {
     Kind kind;
@@ -156,6 +157,7 @@ class DescendingSort {
   // put back; the rows of a piece.
   void toColumns(std::size_t piece, std::size_t pieces) const;
   void exchangeColumns(const Step& pass, int64_t from, int64_t to) const;
+  void sortColumn(const Step& step, int64_t column) const;
   void fromColumns(std::size_t piece, std::size_t pieces) const;
   float* keys_;  // where the passes in the list's order work: the copy
   uint32_t* ids_;
