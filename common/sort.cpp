@@ -565,14 +565,15 @@ DescendingSort::DescendingSort(float* keys, uint32_t* ids, std::size_t count, un
     // through all passes of its sweep while it is in the cache (the passes
     // in columns too, by the lower indices of their pairs). An item then
     // meets the passes in their order whenever the window of its touch by a
-    // pass never comes before that of an earlier pass. A touch lies in the window of the lower index i of its pair,
-    // less the pass's shift. The passes r = p of one p have falling d and
-    // no shift: an item is always the lower one of its pairs (placed at
-    // its own index) or always the upper one (at its index less d, which
-    // rises). The pass r = 0 of the next p that follows (d = p / 2) has a
-    // shift of at least its d: it places an item at its index or later,
-    // never before its touches by the passes r = p. It ends the sweep, the
-    // passes after it taking items half a list away.
+    // pass never comes before that of an earlier pass. A touch lies in the
+    // window of the lower index i of its pair, less the pass's shift. The
+    // passes r = p of one p have falling d and no shift: an item is always
+    // the lower one of its pairs (placed at its own index) or always the
+    // upper one (at its index less d, which rises). The pass r = 0 of the
+    // next p that follows (d = p / 2) has a shift of at least its d: it
+    // places an item at its index or later, never before its touches by the
+    // passes r = p. It ends the sweep, the passes after it taking items half
+    // a list away.
     if (r == 0) {
       if (swept_.size() > firstSwept) step->shift = (d + kWideLanes - 1) / kWideLanes * kWideLanes;
       swept_.push_back(*step);
@@ -582,14 +583,17 @@ DescendingSort::DescendingSort(float* keys, uint32_t* ids, std::size_t count, un
   });
   endColumnClasses();
   endSweep();
-  if (steps_.empty()) return;
+  if (!steps_.empty()) addCopy(copyStep(Kind::copyIn), copyStep(inColumns ? Kind::fromColumns : Kind::copyOut));
+}
+
+void DescendingSort::addCopy(const Step& copyIn, const Step& putBack) {
   // The passes before the columns work on an aligned copy of the list too,
   // in its order; the columns then take the same storage. (The class step
   // keeps its own buffers.)
   if (steps_.front().kind != Kind::toColumns && steps_.front().kind != Kind::classes) {
-    steps_.insert(steps_.begin(), copyStep(Kind::copyIn));
+    steps_.insert(steps_.begin(), copyIn);
   }
-  steps_.push_back(copyStep(inColumns ? Kind::fromColumns : Kind::copyOut));
+  steps_.push_back(putBack);
   columnRows_ = (n_ + kColumns * kColumns - 1) / (kColumns * kColumns) * kColumns;
   const auto places = static_cast<std::size_t>(kColumns * columnRows_);
   columnKeys_.reset(static_cast<float*>(scratchStorage(places * sizeof(float))));
@@ -632,9 +636,10 @@ void DescendingSort::runStep(const Step& s, std::size_t piece) const {
   if (s.kind == Kind::classes) return sortClasses(piece);
   if (s.kind == Kind::sweep) return sweep(s);
   if (s.kind == Kind::columnClasses) return sortColumn(s, static_cast<int64_t>(piece));
-  if (s.kind == Kind::toColumns) return toColumns(piece, s.pieces);
+  if (s.kind == Kind::toColumns || s.kind == Kind::fromColumns) {
+    return copyColumns(piece, s.pieces, s.kind == Kind::toColumns);
+  }
   if (s.kind == Kind::copyIn || s.kind == Kind::copyOut) return copyList(piece, s.pieces, s.kind == Kind::copyIn);
-  if (s.kind == Kind::fromColumns) return fromColumns(piece, s.pieces);
   exchangeLowers(s, s.r, n_ - s.d);
 }
 
@@ -704,31 +709,22 @@ void DescendingSort::copyList(std::size_t piece, std::size_t pieces, bool in) co
   std::copy(fromIds + first, fromIds + last, (in ? ids_ : listIds_) + first);
 }
 
-void DescendingSort::toColumns(std::size_t piece, std::size_t pieces) const {
+void DescendingSort::copyColumns(std::size_t piece, std::size_t pieces, bool in) const {
   const int64_t rows = columnRows_;
   const auto [first, last] = rowsOfPiece(rows, piece, pieces);
   if (lanes_ == ExchangeLanes::wide) {
-    return transposeWide(listKeys_, listIds_, n_, columnKeys_.get(), columnIds_.get(), rows, first, last, true);
+    return transposeWide(listKeys_, listIds_, n_, columnKeys_.get(), columnIds_.get(), rows, first, last, in);
   }
   for (int64_t k = first; k < last; ++k) {
     for (int64_t c = 0; c < kColumns; ++c) {
-      const int64_t i = kColumns * k + c;
-      columnKeys_[rows * c + k] = i < n_ ? listKeys_[i] : -std::numeric_limits<float>::infinity();
-      columnIds_[rows * c + k] = i < n_ ? listIds_[i] : 0;
-    }
-  }
-}
-
-void DescendingSort::fromColumns(std::size_t piece, std::size_t pieces) const {
-  const int64_t rows = columnRows_;
-  const auto [first, last] = rowsOfPiece(rows, piece, pieces);
-  if (lanes_ == ExchangeLanes::wide) {
-    return transposeWide(listKeys_, listIds_, n_, columnKeys_.get(), columnIds_.get(), rows, first, last, false);
-  }
-  for (int64_t k = first; k < last; ++k) {
-    for (int64_t c = 0; c < kColumns && kColumns * k + c < n_; ++c) {
-      listKeys_[kColumns * k + c] = columnKeys_[rows * c + k];
-      listIds_[kColumns * k + c] = columnIds_[rows * c + k];
+      const int64_t i = kColumns * k + c, place = rows * c + k;
+      if (in) {
+        columnKeys_[place] = i < n_ ? listKeys_[i] : -std::numeric_limits<float>::infinity();
+        columnIds_[place] = i < n_ ? listIds_[i] : 0;
+      } else if (i < n_) {
+        listKeys_[i] = columnKeys_[place];
+        listIds_[i] = columnIds_[place];
+      }
     }
   }
 }

@@ -146,6 +146,8 @@ class DescendingSort {
   DescendingSort(float* keys, uint32_t* ids, std::size_t count, ExchangeLanes lanes, Unplanned)
       : keys_(keys), ids_(ids), listKeys_(keys), listIds_(ids), n_(static_cast<int64_t>(count)), lanes_(lanes) {}
   std::optional<Step> passStep(int64_t p, int64_t r, int64_t d) const;
+  // The steps that make the copy and put it back, and its storage.
+  void addCopy(const Step& copyIn, const Step& putBack);
   void runStep(const Step& step, std::size_t piece) const;
   // The pairs of a pass with lower index in [from, to).
   void exchangeLowers(const Step& step, int64_t from, int64_t to) const;
@@ -153,12 +155,12 @@ class DescendingSort {
   void sortClasses(std::size_t piece) const;
   // The copy in the list's order, made or put back; the items of a piece.
   void copyList(std::size_t piece, std::size_t pieces, bool in) const;
-  // The column copy: made, a pass's pairs with lower index in [from, to),
-  // put back; the rows of a piece.
-  void toColumns(std::size_t piece, std::size_t pieces) const;
+  // The column copy made (`in`) or put back, the rows of a piece; a pass's
+  // pairs with lower index in [from, to); the passes of a step on one
+  // column.
+  void copyColumns(std::size_t piece, std::size_t pieces, bool in) const;
   void exchangeColumns(const Step& pass, int64_t from, int64_t to) const;
   void sortColumn(const Step& step, int64_t column) const;
-  void fromColumns(std::size_t piece, std::size_t pieces) const;
   float* keys_;  // where the passes in the list's order work: the copy
   uint32_t* ids_;
   float* listKeys_;  // the caller's
