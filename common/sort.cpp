@@ -5,7 +5,6 @@
 
 #include <bit>
 #include <climits>
-#include <cstdlib>
 #include <limits>
 #include <new>
 #include <optional>
@@ -424,12 +423,14 @@ constexpr unsigned kThreadsForClassSteps = 5;
 
 // Storage for a copy of a list: aligned to cache lines, on large pages
 // where the system gives them (fewer misses of the address cache), its
-// pages taken at once.
+// pages taken at once. A failed allocation goes as any other (the new
+// handler).
+constexpr std::size_t kLargePage = std::size_t{1} << 21;
+
 void* scratchStorage(std::size_t bytes) {
-  constexpr std::size_t kLargePage = std::size_t{1} << 21, kPage = 4096;
+  constexpr std::size_t kPage = 4096;
   const std::size_t size = std::max<std::size_t>(1, (bytes + kLargePage - 1) / kLargePage) * kLargePage;
-  void* storage = std::aligned_alloc(kLargePage, size);
-  if (storage == nullptr) throw std::bad_alloc();
+  void* storage = ::operator new(size, std::align_val_t{kLargePage});
   static_cast<void>(madvise(storage, size, MADV_HUGEPAGE));  // only a hint
   for (std::size_t b = 0; b < size; b += kPage) static_cast<volatile char*>(storage)[b] = 0;
   return storage;
@@ -858,6 +859,6 @@ void exchangeDescending(float* keys, uint32_t* ids, int64_t p, int64_t r, int64_
 
 namespace common {
 
-void FreeStorage::operator()(void* storage) const { std::free(storage); }
+void FreeStorage::operator()(void* storage) const { ::operator delete(storage, std::align_val_t{kLargePage}); }
 
 }  // namespace common

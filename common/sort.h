@@ -15,7 +15,7 @@ namespace common {
 
 class WorkerPool;
 
-// Frees storage of std::aligned_alloc.
+// Frees the storage of a sort's copy of its list.
 struct FreeStorage {
   void operator()(void* storage) const;
 };
