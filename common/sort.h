@@ -105,11 +105,15 @@ void mergeExchangeSortDescending(float* keys, uint32_t* ids, std::size_t count, 
 //   class of items i mod P on its own (every d is a multiple of p); one
 //   step takes them all, a piece sorting sixteen classes gathered into a
 //   buffer that stays in the cache;
-// - the other passes go in sweeps, each window of the list taken through
-//   several passes while it is in the cache;
 // - the passes with p below 16 act on a copy of the list laid out in 16
 //   columns (item 16 k + c in row k of column c): the pairs of such a pass
-//   join runs of rows of two columns, so that whole vectors are exchanged.
+//   join runs of rows of two columns, so that whole vectors are exchanged;
+// - with a class step, the passes that it leaves with p of 16 and more act
+//   on each column alone (every d is a multiple of 16), a piece a column;
+// - the other passes go in sweeps, each window of the list taken through
+//   several passes while it is in the cache.
+// The class steps are planned for five threads or more; with fewer, the
+// plan is the one for one thread.
 // The passes before the columns act on a copy of the list in its order: the
 // copy's storage is aligned to cache lines (vectors that straddle two lines
 // cost about twice) and lies on large pages where the system gives them.
