@@ -1,7 +1,6 @@
 #include "common/sort.h"
 
 #include <immintrin.h>
-#include <sys/mman.h>
 
 #include <bit>
 #include <climits>
@@ -421,19 +420,15 @@ constexpr int64_t kColumns = kWideLanes;
 // vectors on one thread.
 constexpr unsigned kThreadsForClassSteps = 5;
 
-// Storage for a copy of a list: aligned to cache lines, on large pages
-// where the system gives them (fewer misses of the address cache), its
-// pages taken at once. A failed allocation goes as any other (the new
-// handler).
-constexpr std::size_t kLargePage = std::size_t{1} << 21;
+// Storage for a copy of a list, aligned to cache lines. Its pages are
+// first touched by the pieces that make the copy, on all threads (large
+// pages, asked for, cost far more than they save when the system has to
+// compact its memory to give them). A failed allocation goes as any other
+// (the new handler).
+constexpr std::size_t kCacheLine = 64;
 
 void* scratchStorage(std::size_t bytes) {
-  constexpr std::size_t kPage = 4096;
-  const std::size_t size = std::max<std::size_t>(1, (bytes + kLargePage - 1) / kLargePage) * kLargePage;
-  void* storage = ::operator new(size, std::align_val_t{kLargePage});
-  static_cast<void>(madvise(storage, size, MADV_HUGEPAGE));  // only a hint
-  for (std::size_t b = 0; b < size; b += kPage) static_cast<volatile char*>(storage)[b] = 0;
-  return storage;
+  return ::operator new(std::max(bytes, kCacheLine), std::align_val_t{kCacheLine});
 }
 
 // The rows [first, last) of a piece of the column copy: whole blocks of 16.
@@ -859,6 +854,6 @@ void exchangeDescending(float* keys, uint32_t* ids, int64_t p, int64_t r, int64_
 
 namespace common {
 
-void FreeStorage::operator()(void* storage) const { ::operator delete(storage, std::align_val_t{kLargePage}); }
+void FreeStorage::operator()(void* storage) const { ::operator delete(storage, std::align_val_t{kCacheLine}); }
 
 }  // namespace common

@@ -116,7 +116,7 @@ void mergeExchangeSortDescending(float* keys, uint32_t* ids, std::size_t count, 
 // plan is the one for one thread.
 // The passes before the columns act on a copy of the list in its order: the
 // copy's storage is aligned to cache lines (vectors that straddle two lines
-// cost about twice) and lies on large pages where the system gives them.
+// cost about twice).
 // The steps of one object are run once.
 class DescendingSort {
  public:
