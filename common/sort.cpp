@@ -5,6 +5,7 @@
 #include <bit>
 #include <climits>
 #include <limits>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -400,6 +401,96 @@ void exchangeRows(ExchangeLanes lanes, float* keys, uint32_t* ids, int64_t rows,
   if (size - lanesD > lanesR) exchangeDescending(lanes, keys, ids, kClassLanes * p, lanesR, lanesD, lanesR, size - lanesD);
 }
 
+// The pairs (i, i + d) for i in [first, last), |d| at least last - first.
+void exchangeRuns(ExchangeLanes lanes, float* keys, uint32_t* ids, int64_t d, int64_t first, int64_t last) {
+  switch (lanes) {
+    case ExchangeLanes::wide:
+      return exchangeWideRun(keys, ids, d, first, last);
+    case ExchangeLanes::vector:
+      return exchangeRun(keys, ids, d, first, last);
+    case ExchangeLanes::pairs:
+      return exchangeDescendingByPairs(keys, ids, last, 0, d, first, last);  // one run
+  }
+}
+
+// The columns of the copy for the passes with p below 16.
+constexpr int64_t kColumns = kWideLanes;
+// The threads that make the class steps pay (the classes of i mod P and
+// the 16 columns): with fewer, their passes go faster as sweeps of whole
+// vectors on one thread.
+constexpr unsigned kThreadsForClassSteps = 5;
+
+// Storage for a copy of a list, aligned to cache lines. Its pages are
+// first touched by the pieces that make the copy, on all threads (large
+// pages, asked for, cost far more than they save when the system has to
+// compact its memory to give them). A failed allocation goes as any other
+// (the new handler).
+constexpr std::size_t kCacheLine = 64;
+
+void* scratchStorage(std::size_t bytes) {
+  return ::operator new(std::max(bytes, kCacheLine), std::align_val_t{kCacheLine});
+}
+
+// The rows [first, last) of a piece of the column copy: whole blocks of 16.
+std::pair<int64_t, int64_t> rowsOfPiece(int64_t rows, std::size_t piece, std::size_t pieces) {
+  const int64_t blocks = rows / kColumns;
+  const auto share = [&](std::size_t part) {
+    return kColumns * (blocks * static_cast<int64_t>(part) / static_cast<int64_t>(pieces));
+  };
+  return {share(piece), share(piece + 1)};
+}
+
+// Transposes 16 vectors of 16 lanes: stage s exchanges the s-by-s corner
+// blocks off the diagonal of each 2s-by-2s block.
+__attribute__((target("avx512f"))) inline void transposeSquare(__m512i (&v)[kColumns]) {
+  for (int s = 8; s >= 1; s /= 2) {
+    alignas(64) int lowIndex[kColumns], highIndex[kColumns];
+    for (int j = 0; j < kColumns; ++j) {
+      lowIndex[j] = (j & s) != 0 ? kColumns + j - s : j;
+      highIndex[j] = (j & s) != 0 ? kColumns + j : j + s;
+    }
+    const __m512i low = _mm512_load_si512(lowIndex), high = _mm512_load_si512(highIndex);
+    for (int a = 0; a < kColumns; ++a) {
+      if ((a & s) != 0) continue;
+      const __m512i upper = _mm512_permutex2var_epi32(v[a], low, v[a + s]);
+      v[a + s] = _mm512_permutex2var_epi32(v[a], high, v[a + s]);
+      v[a] = upper;
+    }
+  }
+}
+
+// The rows [first, last) (whole blocks of 16) of the column copy made from
+// the list (`in`) or put back: item 16 k + c at place rows c + k. Places
+// at n and beyond take the key -infinity and are not put back.
+__attribute__((target("avx512f"))) void transposeWide(float* keys, uint32_t* ids, int64_t n, float* columnKeys,
+                                                      uint32_t* columnIds, int64_t rows, int64_t first, int64_t last,
+                                                      bool in) {
+  const __m512 none = _mm512_set1_ps(-std::numeric_limits<float>::infinity());
+  for (int64_t k = first; k < last; k += kColumns) {
+    __m512i squareKeys[kColumns], squareIds[kColumns];
+    for (int64_t l = 0; l < kColumns; ++l) {
+      const int64_t item = kColumns * (k + l), place = rows * l + k;
+      const __mmask16 inside = firstWideLanes(n - item);
+      squareKeys[l] = in ? _mm512_castps_si512(_mm512_mask_loadu_ps(none, inside, keys + item))
+                         : _mm512_loadu_si512(columnKeys + place);
+      squareIds[l] = in ? _mm512_maskz_loadu_epi32(inside, ids + item) : _mm512_loadu_si512(columnIds + place);
+    }
+    transposeSquare(squareKeys);
+    transposeSquare(squareIds);
+    for (int64_t l = 0; l < kColumns; ++l) {
+      const int64_t item = kColumns * (k + l), place = rows * l + k;
+      if (in) {
+        _mm512_storeu_si512(columnKeys + place, squareKeys[l]);
+        _mm512_storeu_si512(columnIds + place, squareIds[l]);
+      } else {
+        const __mmask16 inside = firstWideLanes(n - item);
+        _mm512_mask_storeu_epi32(keys + item, inside, squareKeys[l]);
+        _mm512_mask_storeu_epi32(ids + item, inside, squareIds[l]);
+      }
+    }
+  }
+}
+
 // Lists shorter than kFewestForPlan lie in the cache: their passes run one
 // by one. Sweeps take windows of kSweepWindow items (a multiple of every
 // block width). A class buffer holds at most kClassRows rows (keys and ids:
@@ -426,35 +517,59 @@ int64_t classRowLength(int64_t n, unsigned threads) {
 }  // namespace
 
 DescendingSort::DescendingSort(float* keys, uint32_t* ids, std::size_t count, unsigned threads, ExchangeLanes lanes)
-    : keys_(keys), ids_(ids), n_(static_cast<int64_t>(count)), lanes_(lanes) {
-  rowLength_ = classRowLength(n_, threads);
+    : keys_(keys), ids_(ids), listKeys_(keys), listIds_(ids), n_(static_cast<int64_t>(count)), lanes_(lanes) {
+  // With few threads the steps of the one-thread plan are faster.
+  rowLength_ = classRowLength(n_, threads >= kThreadsForClassSteps ? threads : 1);
   if (rowLength_ > 0) steps_.push_back(Step{Kind::classes, 0, 0, 0, 1, static_cast<std::size_t>(rowLength_ / kClassLanes)});
   std::size_t firstSwept = 0;
   const auto endSweep = [&] {
     if (swept_.size() > firstSwept) steps_.push_back(Step{Kind::sweep, 0, 0, 0, 1, 1, 0, firstSwept, swept_.size()});
     firstSwept = swept_.size();
   };
+  // The copy in columns is made and put back in pieces of rows, for threads.
+  const std::size_t copyPieces = std::max(1u, threads);
+  const auto copyStep = [&](Kind kind) { return Step{kind, 0, 0, 0, 1, copyPieces}; };
+  bool inColumns = false;
+  // With a class step, the passes with p of 16 and more that it leaves go
+  // on each column alone (every d is a multiple of 16): a step of 16 pieces.
+  const bool classesInColumns = rowLength_ > 0;
+  bool inColumnClasses = false;
+  const auto endColumnClasses = [&] {
+    if (!inColumnClasses) return;
+    steps_.push_back(Step{Kind::columnClasses, 0, 0, 0, 1, kColumns, 0, firstSwept, swept_.size()});
+    firstSwept = swept_.size();
+    inColumnClasses = false;
+  };
   forEachMergeExchangePass(n_, [&](int64_t p, int64_t r, int64_t d) {
     if (rowLength_ > 0 && p >= rowLength_) return;
     std::optional<Step> step = passStep(p, r, d);
     if (!step) return;
-    if (p < kLanes) {
+    const bool columnClass = classesInColumns && p >= kColumns;
+    if (!inColumns && (columnClass || (p < kColumns && r == p))) {
       endSweep();
-      return steps_.push_back(*step);
+      if (!steps_.empty() && steps_.back().kind != Kind::classes) steps_.push_back(copyStep(Kind::copyOut));
+      steps_.push_back(copyStep(Kind::toColumns));
+      inColumns = true;
     }
-    // The passes with p of 8 and more go in sweeps over the list, window by
-    // window, each window through all passes of its sweep while it is in
-    // the cache (those with p below 8 store whole blocks and run best one
-    // by one). An item then meets the passes in their order whenever the
-    // window of its touch by a pass never comes before that of an earlier
-    // pass. A touch lies in the window of the lower index i of its pair,
-    // less the pass's shift. The passes r = p of one p have falling d and
-    // no shift: an item is always the lower one of its pairs (placed at
-    // its own index) or always the upper one (at its index less d, which
-    // rises). The pass r = 0 of the next p that follows (d = p / 2) has a
-    // shift of at least its d: it places an item at its index or later,
-    // never before its touches by the passes r = p. It ends the sweep, the
-    // passes after it taking items half a list away.
+    if (columnClass) {
+      inColumnClasses = true;
+      return swept_.push_back(*step);
+    }
+    endColumnClasses();
+    if (inColumns) step->kind = Kind::columnRuns;
+    // The passes go in sweeps over the list, window by window, each window
+    // through all passes of its sweep while it is in the cache (the passes
+    // in columns too, by the lower indices of their pairs). An item then
+    // meets the passes in their order whenever the window of its touch by a
+    // pass never comes before that of an earlier pass. A touch lies in the
+    // window of the lower index i of its pair, less the pass's shift. The
+    // passes r = p of one p have falling d and no shift: an item is always
+    // the lower one of its pairs (placed at its own index) or always the
+    // upper one (at its index less d, which rises). The pass r = 0 of the
+    // next p that follows (d = p / 2) has a shift of at least its d: it
+    // places an item at its index or later, never before its touches by the
+    // passes r = p. It ends the sweep, the passes after it taking items half
+    // a list away.
     if (r == 0) {
       if (swept_.size() > firstSwept) step->shift = (d + kWideLanes - 1) / kWideLanes * kWideLanes;
       swept_.push_back(*step);
@@ -462,7 +577,27 @@ DescendingSort::DescendingSort(float* keys, uint32_t* ids, std::size_t count, un
     }
     swept_.push_back(*step);
   });
+  endColumnClasses();
   endSweep();
+  if (!steps_.empty()) addCopy(copyStep(Kind::copyIn), copyStep(inColumns ? Kind::fromColumns : Kind::copyOut));
+}
+
+void DescendingSort::addCopy(const Step& copyIn, const Step& putBack) {
+  // The passes before the columns work on an aligned copy of the list too,
+  // in its order; the columns then take the same storage. (The class step
+  // keeps its own buffers.)
+  if (steps_.front().kind != Kind::toColumns && steps_.front().kind != Kind::classes) {
+    steps_.insert(steps_.begin(), copyIn);
+  }
+  steps_.push_back(putBack);
+  columnRows_ = (n_ + kColumns * kColumns - 1) / (kColumns * kColumns) * kColumns;
+  const auto places = static_cast<std::size_t>(kColumns * columnRows_);
+  columnKeys_.reset(static_cast<float*>(scratchStorage(places * sizeof(float))));
+  columnIds_.reset(static_cast<uint32_t*>(scratchStorage(places * sizeof(uint32_t))));
+  if (std::any_of(steps_.begin(), steps_.end(), [](const Step& step) { return step.kind == Kind::copyOut; })) {
+    keys_ = columnKeys_.get();
+    ids_ = columnIds_.get();
+  }
 }
 
 void DescendingSort::sortHere(float* keys, uint32_t* ids, std::size_t count) {
@@ -496,6 +631,11 @@ std::optional<DescendingSort::Step> DescendingSort::passStep(int64_t p, int64_t 
 void DescendingSort::runStep(const Step& s, std::size_t piece) const {
   if (s.kind == Kind::classes) return sortClasses(piece);
   if (s.kind == Kind::sweep) return sweep(s);
+  if (s.kind == Kind::columnClasses) return sortColumn(s, static_cast<int64_t>(piece));
+  if (s.kind == Kind::toColumns || s.kind == Kind::fromColumns) {
+    return copyColumns(piece, s.pieces, s.kind == Kind::toColumns);
+  }
+  if (s.kind == Kind::copyIn || s.kind == Kind::copyOut) return copyList(piece, s.pieces, s.kind == Kind::copyIn);
   exchangeLowers(s, s.r, n_ - s.d);
 }
 
@@ -523,8 +663,23 @@ void DescendingSort::exchangeLowers(const Step& s, int64_t from, int64_t to) con
     }
     case Kind::nearPairs:
       return exchangeWideNearPairs(keys_, ids_, n_, s.p, s.d, from, to);
+    case Kind::columnRuns:
+      return exchangeColumns(s, from, to);
     default:
       return exchangeDescending(lanes_, keys_, ids_, s.p, s.r, s.d, from, to);
+  }
+}
+
+void DescendingSort::sortColumn(const Step& s, int64_t column) const {
+  // Pass (p, r, d) with p of 16 and more on items 16 k + c: on the rows of
+  // column c it is the pass (p / 16, r / 16, d / 16). The rows past n hold
+  // -infinity and are only ever the later item of a pair.
+  const int64_t rows = columnRows_;
+  float* keys = columnKeys_.get() + rows * column;
+  uint32_t* ids = columnIds_.get() + rows * column;
+  for (std::size_t i = s.firstSwept; i < s.lastSwept; ++i) {
+    const int64_t p = swept_[i].p / kColumns, r = swept_[i].r / kColumns, d = swept_[i].d / kColumns;
+    if (rows - d > r) exchangeDescending(lanes_, keys, ids, p, r, d, r, rows - d);
   }
 }
 
@@ -538,6 +693,55 @@ void DescendingSort::sweep(const Step& s) const {
       const int64_t to = std::min(n_ - pass.d, window + kSweepWindow - pass.shift);
       if (from < to) exchangeLowers(pass, from, to);
     }
+  }
+}
+
+void DescendingSort::copyList(std::size_t piece, std::size_t pieces, bool in) const {
+  const int64_t first = n_ * static_cast<int64_t>(piece) / static_cast<int64_t>(pieces);
+  const int64_t last = n_ * static_cast<int64_t>(piece + 1) / static_cast<int64_t>(pieces);
+  float* const fromKeys = in ? listKeys_ : keys_;
+  uint32_t* const fromIds = in ? listIds_ : ids_;
+  std::copy(fromKeys + first, fromKeys + last, (in ? keys_ : listKeys_) + first);
+  std::copy(fromIds + first, fromIds + last, (in ? ids_ : listIds_) + first);
+}
+
+void DescendingSort::copyColumns(std::size_t piece, std::size_t pieces, bool in) const {
+  const int64_t rows = columnRows_;
+  const auto [first, last] = rowsOfPiece(rows, piece, pieces);
+  if (lanes_ == ExchangeLanes::wide) {
+    return transposeWide(listKeys_, listIds_, n_, columnKeys_.get(), columnIds_.get(), rows, first, last, in);
+  }
+  for (int64_t k = first; k < last; ++k) {
+    for (int64_t c = 0; c < kColumns; ++c) {
+      const int64_t i = kColumns * k + c, place = rows * c + k;
+      if (in) {
+        columnKeys_[place] = i < n_ ? listKeys_[i] : -std::numeric_limits<float>::infinity();
+        columnIds_[place] = i < n_ ? listIds_[i] : 0;
+      } else if (i < n_) {
+        listKeys_[i] = columnKeys_[place];
+        listIds_[i] = columnIds_[place];
+      }
+    }
+  }
+}
+
+void DescendingSort::exchangeColumns(const Step& s, int64_t from, int64_t to) const {
+  // Item i = 16 k + c of column c (with (c AND p) == r) pairs with item
+  // i + d in row k + (c + d) / 16 of column (c + d) mod 16. The window's
+  // bounds are whole rows, but for the first (r) and the end of the lower
+  // indices: past that end a pair's later item lies at n or beyond, holds
+  // -infinity and is never exchanged, so the last row is taken whole as
+  // far as the later items stay inside the copy.
+  const int64_t rows = columnRows_;
+  const int64_t firstRow = from / kColumns;
+  const bool toEnd = to == n_ - s.d;
+  for (int64_t c = 0; c < kColumns; ++c) {
+    if ((c & s.p) != s.r) continue;
+    const int64_t partnerColumn = (c + s.d) % kColumns, rowsOn = (c + s.d) / kColumns;
+    const int64_t lastRow = toEnd ? std::min((to + kColumns - 1) / kColumns, rows - rowsOn) : to / kColumns;
+    if (firstRow >= lastRow) continue;
+    const int64_t offset = rows * (partnerColumn - c) + rowsOn;
+    exchangeRuns(lanes_, columnKeys_.get() + rows * c, columnIds_.get() + rows * c, offset, firstRow, lastRow);
   }
 }
 
@@ -559,8 +763,8 @@ void DescendingSort::sortClasses(std::size_t piece) const {
     const int64_t first = rowLength * j + firstClass;
     for (int64_t l = 0; l < kClassLanes; ++l) {
       const bool inside = first + l < n_;
-      keys[place(j, l)] = inside ? keys_[first + l] : -std::numeric_limits<float>::infinity();
-      ids[place(j, l)] = inside ? ids_[first + l] : 0;
+      keys[place(j, l)] = inside ? listKeys_[first + l] : -std::numeric_limits<float>::infinity();
+      ids[place(j, l)] = inside ? listIds_[first + l] : 0;
     }
   }
   forEachMergeExchangePass(n_, [&](int64_t p, int64_t r, int64_t d) {
@@ -575,11 +779,28 @@ void DescendingSort::sortClasses(std::size_t piece) const {
   }
 }
 
-// Sixteen lanes with AVX-512 for runs of at least sixteen; shorter runs as
-// exchangeDescendingByLanes.
+namespace {
+
+// Runs of fewer than eight lower indices: every index of the range, sixteen
+// at a time, the lanes of the pass's pairs picked by (i AND p) == r.
+__attribute__((target("avx512f"))) void exchangeWideShortRuns(float* keys, uint32_t* ids, int64_t p, int64_t r,
+                                                              int64_t d, int64_t from, int64_t to) {
+  unsigned inPass = 0;
+  for (int64_t l = 0; l < kWideLanes; ++l) inPass |= static_cast<unsigned>((l & p) == r) << l;
+  for (int64_t i = from / kWideLanes * kWideLanes; i < to; i += kWideLanes) {
+    const unsigned inRange = firstWideLanes(to - i) & ~firstWideLanes(from - i);
+    exchangeWideLanes(keys, ids, i, d, static_cast<__mmask16>(inPass & inRange));
+  }
+}
+
+}  // namespace
+
+// Sixteen lanes with AVX-512 for runs of at least sixteen and of fewer than
+// eight; runs of eight as exchangeDescendingByLanes.
 __attribute__((target("avx512f"))) void exchangeDescendingByWideLanes(float* keys, uint32_t* ids, int64_t p,
                                                                       int64_t r, int64_t d, int64_t from,
                                                                       int64_t to) {
+  if (p < kLanes) return exchangeWideShortRuns(keys, ids, p, r, d, from, to);
   if (p < kWideLanes) return exchangeDescendingByLanes(keys, ids, p, r, d, from, to);
   for (int64_t base = r + (from - r) / (2 * p) * (2 * p); base < to; base += 2 * p) {
     exchangeWideRun(keys, ids, d, std::max(base, from), std::min(base + p, to));
@@ -628,5 +849,11 @@ void exchangeDescending(ExchangeLanes lanes, float* keys, uint32_t* ids, int64_t
 void exchangeDescending(float* keys, uint32_t* ids, int64_t p, int64_t r, int64_t d, int64_t from, int64_t to) {
   exchangeDescending(widestExchange(static_cast<std::size_t>(to + d)), keys, ids, p, r, d, from, to);
 }
+
+}  // namespace common
+
+namespace common {
+
+void FreeStorage::operator()(void* storage) const { ::operator delete(storage, std::align_val_t{kCacheLine}); }
 
 }  // namespace common

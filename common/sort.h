@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -13,6 +14,11 @@
 namespace common {
 
 class WorkerPool;
+
+// Frees the storage of a sort's copy of its list.
+struct FreeStorage {
+  void operator()(void* storage) const;
+};
 
 // Sorts items[0..n-1] in place; precedes(a, b) is true when a is to stand
 // before b. Items are exchanged only when the later one strictly precedes the
@@ -99,10 +105,19 @@ void mergeExchangeSortDescending(float* keys, uint32_t* ids, std::size_t count, 
 //   class of items i mod P on its own (every d is a multiple of p); one
 //   step takes them all, a piece sorting sixteen classes gathered into a
 //   buffer that stays in the cache;
-// - the passes with p of 8 and more go in sweeps, each window of the list
-//   taken through several passes while it is in the cache;
-// - a pass with p below 8 exchanges whole vectors with a fixed lane pattern
-//   where its pairs allow it.
+// - the passes with p below 16 act on a copy of the list laid out in 16
+//   columns (item 16 k + c in row k of column c): the pairs of such a pass
+//   join runs of rows of two columns, so that whole vectors are exchanged;
+// - with a class step, the passes that it leaves with p of 16 and more act
+//   on each column alone (every d is a multiple of 16), a piece a column;
+// - the other passes go in sweeps, each window of the list taken through
+//   several passes while it is in the cache.
+// The class steps are planned for five threads or more; with fewer, the
+// plan is the one for one thread.
+// The passes before the columns act on a copy of the list in its order: the
+// copy's storage is aligned to cache lines (vectors that straddle two lines
+// cost about twice).
+// The steps of one object are run once.
 class DescendingSort {
  public:
   // `threads`: how many threads the pieces are meant for (1: one piece a
@@ -119,7 +134,10 @@ class DescendingSort {
   static void sortHere(float* keys, uint32_t* ids, std::size_t count);
 
  private:
-  enum class Kind { classes, sweep, ranges, withinBlocks, blockPairs, nearPairs };
+  enum class Kind {
+    classes, sweep, ranges, withinBlocks, blockPairs, nearPairs, copyIn, copyOut, toColumns, columnClasses, columnRuns,
+    fromColumns
+  };
   struct Step {
     Kind kind;
     int64_t p, r, d;
@@ -130,20 +148,37 @@ class DescendingSort {
   };
   struct Unplanned {};
   DescendingSort(float* keys, uint32_t* ids, std::size_t count, ExchangeLanes lanes, Unplanned)
-      : keys_(keys), ids_(ids), n_(static_cast<int64_t>(count)), lanes_(lanes) {}
+      : keys_(keys), ids_(ids), listKeys_(keys), listIds_(ids), n_(static_cast<int64_t>(count)), lanes_(lanes) {}
   std::optional<Step> passStep(int64_t p, int64_t r, int64_t d) const;
+  // The steps that make the copy and put it back, and its storage.
+  void addCopy(const Step& copyIn, const Step& putBack);
   void runStep(const Step& step, std::size_t piece) const;
   // The pairs of a pass with lower index in [from, to).
   void exchangeLowers(const Step& step, int64_t from, int64_t to) const;
   void sweep(const Step& step) const;
   void sortClasses(std::size_t piece) const;
-  float* keys_;
+  // The copy in the list's order, made or put back; the items of a piece.
+  void copyList(std::size_t piece, std::size_t pieces, bool in) const;
+  // The column copy made (`in`) or put back, the rows of a piece; a pass's
+  // pairs with lower index in [from, to); the passes of a step on one
+  // column.
+  void copyColumns(std::size_t piece, std::size_t pieces, bool in) const;
+  void exchangeColumns(const Step& pass, int64_t from, int64_t to) const;
+  void sortColumn(const Step& step, int64_t column) const;
+  float* keys_;  // where the passes in the list's order work: the copy
   uint32_t* ids_;
+  float* listKeys_;  // the caller's
+  uint32_t* listIds_;
   int64_t n_;
   ExchangeLanes lanes_;
   int64_t rowLength_ = 0;  // P of the class step; 0: no class step
   std::vector<Step> steps_;
   std::vector<Step> swept_;  // the passes of the sweeps
+  // The copy: the list in its order, then in columns of columnRows_ rows
+  // (the places past n hold -infinity).
+  int64_t columnRows_ = 0;
+  std::unique_ptr<float[], FreeStorage> columnKeys_;
+  std::unique_ptr<uint32_t[], FreeStorage> columnIds_;
 };
 
 // On this thread.

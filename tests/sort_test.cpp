@@ -137,19 +137,25 @@ TEST(MergeExchangeSort, LanesAndPairsMakeTheSameExchanges) {
     const int64_t n = round < 70 ? round : static_cast<int64_t>(random() % 5000);
     std::vector<float> byPairs(static_cast<std::size_t>(n));
     for (float& key : byPairs) key = static_cast<float>(random() % 9) - 2.0f;
-    std::vector<float> byLanes = byPairs;
-    std::vector<uint32_t> pairIds(byPairs.size()), laneIds(byPairs.size());
-    for (std::size_t i = 0; i < pairIds.size(); ++i) pairIds[i] = laneIds[i] = static_cast<uint32_t>(i);
+    std::vector<float> byLanes = byPairs, byWideLanes = byPairs;
+    std::vector<uint32_t> pairIds(byPairs.size()), laneIds(byPairs.size()), wideIds(byPairs.size());
+    for (std::size_t i = 0; i < pairIds.size(); ++i) pairIds[i] = laneIds[i] = wideIds[i] = static_cast<uint32_t>(i);
+    const bool wide = common::hasWideExchange();
     common::forEachMergeExchangePass(n, [&](int64_t p, int64_t r, int64_t d) {
       if (n - d <= r) return;
       const int64_t cut = r + static_cast<int64_t>(random() % static_cast<unsigned>(n - d - r + 1));
       for (auto [from, to] : {std::pair{r, cut}, std::pair{cut, n - d}}) {
         common::exchangeDescendingByPairs(byPairs.data(), pairIds.data(), p, r, d, from, to);
         common::exchangeDescendingByLanes(byLanes.data(), laneIds.data(), p, r, d, from, to);
+        if (wide) common::exchangeDescendingByWideLanes(byWideLanes.data(), wideIds.data(), p, r, d, from, to);
       }
     });
     ASSERT_EQ(laneIds, pairIds) << "n = " << n;
     ASSERT_EQ(byLanes, byPairs) << "n = " << n;
+    if (wide) {
+      ASSERT_EQ(wideIds, pairIds) << "n = " << n;
+      ASSERT_EQ(byWideLanes, byPairs) << "n = " << n;
+    }
   }
 }
 
@@ -210,16 +216,18 @@ std::vector<uint32_t> stepOrder(const std::vector<float>& keys, unsigned threads
 }
 
 TEST(DescendingSort, MakesThePlainSortsExchangesForEverySizeWayAndThreadCount) {
-  // Sizes around powers of two and the class step's threshold (32768),
-  // odd sizes; every way of exchanging the processor has; piece counts as
-  // for 1, 2, 15 and 32 threads.
-  const std::size_t sizes[] = {0,    1,    2,    3,    4,     5,     7,     8,     9,     15,     16,    17,
-                               31,   33,   100,  1000, 4095,  4097,  32767, 32768, 32769, 65537,  100003};
+  // Sizes around powers of two, the class step's threshold (32768) and the
+  // blocks of 16 rows of the column copy (256 items), odd sizes; every way
+  // of exchanging the processor has; piece counts as for 1, 2, 4, 5 (the
+  // first with class steps), 15 and 32 threads.
+  const std::size_t sizes[] = {0,   1,    2,    3,    4,    5,    7,     8,     9,     15,    16,    17,    31,
+                               33,  100,  255,  256,  257,  1000, 4095,  4097,  32767, 32768, 32769, 65535, 65536,
+                               65537, 100003};
   for (const std::size_t n : sizes) {
     const std::vector<float> keys = fewValueKeys(n, static_cast<unsigned>(n));
     const std::vector<uint32_t> expected = plainOrder(keys);
     for (const common::ExchangeLanes lanes : waysOfThisProcessor()) {
-      for (const unsigned threads : {1u, 2u, 15u, 32u}) {
+      for (const unsigned threads : {1u, 2u, 4u, 5u, 15u, 32u}) {
         ASSERT_EQ(stepOrder(keys, threads, lanes), expected)
             << "n = " << n << ", way " << static_cast<int>(lanes) << ", threads " << threads;
       }
@@ -229,6 +237,26 @@ TEST(DescendingSort, MakesThePlainSortsExchangesForEverySizeWayAndThreadCount) {
     for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
     common::mergeExchangeSortDescending(sorted.data(), order.data(), n);
     ASSERT_EQ(order, expected) << "n = " << n;
+  }
+}
+
+TEST(DescendingSort, InfiniteKeysBesideThePlacesPastTheEndOfTheColumnCopy) {
+  // The column copy fills its places past n with -infinity: list keys of
+  // -infinity (and +infinity) beside them must still end where the plain
+  // sort puts them.
+  const float values[] = {-std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(), 1.0f,
+                          std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity()};
+  std::mt19937 random(5);
+  for (const std::size_t n : {std::size_t{17}, std::size_t{255}, std::size_t{4099}, std::size_t{40001}}) {
+    std::vector<float> keys(n);
+    for (float& key : keys) key = values[random() % 5];
+    const std::vector<uint32_t> expected = plainOrder(keys);
+    for (const common::ExchangeLanes lanes : waysOfThisProcessor()) {
+      for (const unsigned threads : {1u, 15u}) {
+        ASSERT_EQ(stepOrder(keys, threads, lanes), expected)
+            << "n = " << n << ", way " << static_cast<int>(lanes) << ", threads " << threads;
+      }
+    }
   }
 }
 
