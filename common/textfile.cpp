@@ -23,7 +23,10 @@ constexpr char kLF = '\n';
 constexpr char kCtrlZ = 26;
 constexpr std::size_t kReadBuffer = 1 << 16;
 constexpr std::size_t kFirstFlush = 128;  // the old platform's file buffer
-constexpr std::size_t kLargestFlush = 1 << 16;
+// The buffer doubles up to this size. Large pieces matter for the page
+// cache: a write that starts inside a page, as a piece that ends after a
+// whole line does, costs the kernel far more per byte in short pieces.
+constexpr std::size_t kLargestFlush = std::size_t{1} << 20;
 
 // True when the file holds no CR byte from `offset` on; sets `sawLF` when it
 // meets an LF byte on the way and `failed` when a read fails. Reads with
