@@ -247,8 +247,10 @@ class LineSequence {
 };
 
 // The listing is read in blocks of this size: large enough that handing a
-// block from thread to thread costs little beside its lines.
-constexpr std::size_t kBlockBytes = std::size_t{512} << 10;
+// block from thread to thread costs little beside its lines, small enough
+// that the blocks in hand stay in the processors' caches while they are
+// read, examined and taken.
+constexpr std::size_t kBlockBytes = std::size_t{256} << 10;
 
 // Room for the transitions a listing of `bytes` may hold, reserved ahead
 // so that the scan does not copy the store as it grows. A transition line
