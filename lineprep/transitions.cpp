@@ -1,8 +1,12 @@
 #include "lineprep/transitions.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -261,6 +265,54 @@ void reserveTransitionStore(State& state, uint64_t bytes) {
   state.transitionStore.reserve(static_cast<std::size_t>(std::min<uint64_t>(bytes / kBytesPerReserved, UINT32_MAX)));
 }
 
+// The memory pages of the reserved store just past its end, given to it on
+// the shared threads, so that the thread that takes the lines in order does
+// not stop at every new page it writes. Only a little room ahead of the
+// transitions kept is ever touched. Once the store may outgrow its
+// reserve (and so move), nothing more is prepared.
+class StoreRoomAhead {
+ public:
+  // `shared`: there are other threads to do it.
+  StoreRoomAhead(const std::vector<Transition>& store, bool shared)
+      : prepared_(pageStart(store.data() + store.size())),
+        limit_(shared ? pageStart(store.data() + store.capacity()) : 0) {}
+
+  // On the ordered thread, before a block of `lines` lines is taken: each
+  // line stores at most one transition.
+  void beforeBlock(const std::vector<Transition>& store, std::size_t lines) {
+    if (store.capacity() - store.size() >= lines) {
+      wanted_.store(reinterpret_cast<uintptr_t>(store.data() + store.size()) + kAhead, std::memory_order_relaxed);
+      return;
+    }
+    const std::lock_guard<std::mutex> lock(mutex_);
+    limit_ = 0;
+  }
+
+  // On any thread: prepares the pages up to the wanted end, unless another
+  // thread is at it.
+  void prepare() {
+    const std::unique_lock<std::mutex> lock(mutex_, std::try_to_lock);
+    if (!lock.owns_lock()) return;
+    const uintptr_t end = std::min(pageStart(wanted_.load(std::memory_order_relaxed)), limit_);
+    if (end <= prepared_) return;
+#ifdef MADV_POPULATE_WRITE
+    if (madvise(reinterpret_cast<void*>(prepared_), end - prepared_, MADV_POPULATE_WRITE) != 0) limit_ = 0;
+#endif
+    prepared_ = end;
+  }
+
+ private:
+  static constexpr uintptr_t kPage = 4096;
+  static constexpr uintptr_t kAhead = uintptr_t{1} << 20;  // bytes of room kept ready
+  static uintptr_t pageStart(uintptr_t at) { return at & ~(kPage - 1); }
+  static uintptr_t pageStart(const Transition* at) { return pageStart(reinterpret_cast<uintptr_t>(at)); }
+
+  std::mutex mutex_;
+  uintptr_t prepared_;  // the pages below are ready (or were there before)
+  uintptr_t limit_;     // the end of the reserve's whole pages; 0: stopped
+  std::atomic<uintptr_t> wanted_{0};
+};
+
 }  // namespace
 
 void analyseTransitions(State& state, TransitionScan& scan) {
@@ -281,6 +333,7 @@ void analyseTransitions(State& state, TransitionScan& scan) {
                             static_cast<int>(window));
   common::OrderedPipeline<ScannedBlock> pipeline(pool, window);
   LineSequence sequence(state, scan);
+  StoreRoomAhead room(state.transitionStore, pool.threads() > 1);
   const float minGA = state.params.minGA;
   common::progressBegin("lineprep: analysing the transitions listing", file.size());
   // A failed write to lineprep.err leaves its error pending, which ends the
@@ -308,8 +361,10 @@ void analyseTransitions(State& state, TransitionScan& scan) {
             }
           }
           block.indexVersion = ahead.version();
+          room.prepare();
         },
         [&](std::size_t, ScannedBlock& block) {
+          room.beforeBlock(state.transitionStore, block.lines.size());
           if (!sequence.takeBlock(block)) {
             stoppedByError = true;
             return false;
