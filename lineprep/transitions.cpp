@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -53,25 +54,50 @@ StoredGA storedGA(const ScannedLine& line, float minGA) {
   return {static_cast<float>(gA), gA >= minGA};
 }
 
-// A transition line whose two levels are known: counted for maxGA and, at
-// or above minGA, taken down under its upper level. A pair taken down
-// before keeps its place: the later ones are dropped after the scan
-// (keepFirstOfEachPair), as nothing in the scan asks whether they were.
-void storeTransition(State& state, ScanState& s, StoredGA gA, LevelId secondLevel, float secondEnergy) {
-  if (s.firstLevel == kNoLevel || secondLevel == kNoLevel) return;
-  const float firstEnergy = state.level(s.firstLevel).calcEnergy;
-  const uint8_t sorting = state.params.printSorting;
-  if (!(firstEnergy > secondEnergy) && (sorting == 3 || sorting == 7)) return;
-  const LevelId upper = firstEnergy > secondEnergy ? s.firstLevel : secondLevel;
-  const LevelId lower = firstEnergy > secondEnergy ? secondLevel : s.firstLevel;
+// A transition is doubtful when the number after its gA lies below 0.2.
+bool isDoubtful(float numberAfterGA) { return std::fabs(static_cast<long double>(numberAfterGA)) < 0.2L; }
 
-  if (gA.value > state.maxGA) state.maxGA = common::toFloat(gA.value);
-  if (!gA.atLeastMinGA) return;
+// The transition lines under one level line ("* * *"), whose level (or
+// kNoLevel) is the first level of each.
+class TransitionsUnder {
+ public:
+  TransitionsUnder(const State& state, LevelId first)
+      : first_(first),
+        firstEnergy_(first == kNoLevel ? 0.0f : state.level(first).calcEnergy),
+        upperOnly_(state.params.printSorting == 3 || state.params.printSorting == 7) {}
+
+  // A transition line whose other level is `second` (or kNoLevel): when
+  // both are known, counted for maxGA and, at or above minGA, written at
+  // `at` under its upper level. Returns the count written, 0 or 1: a pair
+  // taken down before keeps its place, the later ones are dropped after
+  // the scan (keepFirstOfEachPair), as nothing in the scan asks whether
+  // they were. `at` is written in any case.
+  std::size_t put(StoredGA gA, bool doubtful, LevelId second, float secondEnergy, float& maxGA,
+                  Transition* at) const {
+    if (first_ == kNoLevel || second == kNoLevel) return 0;
+    const bool firstIsUpper = firstEnergy_ > secondEnergy;
+    if (!firstIsUpper && upperOnly_) return 0;
+    if (gA.value > maxGA) maxGA = common::toFloat(gA.value);
+    *at = Transition{};
+    at->strength = gA.value;
+    at->doubtful = doubtful;
+    at->upper = firstIsUpper ? first_ : second;
+    at->lower = firstIsUpper ? second : first_;
+    return gA.atLeastMinGA ? 1 : 0;
+  }
+
+ private:
+  LevelId first_;
+  float firstEnergy_;
+  bool upperOnly_;  // only transitions down from the first level are taken
+};
+
+// A transition line taken whole, whose other level is `secondLevel`.
+void storeTransition(State& state, ScanState& s, StoredGA gA, LevelId secondLevel, float secondEnergy) {
   Transition t;
-  t.strength = common::toFloat(gA.value);
-  t.doubtful = std::fabs(static_cast<long double>(s.numberAfterGA)) < 0.2L;
-  t.upper = upper;
-  t.lower = lower;
+  const TransitionsUnder under(state, s.firstLevel);
+  if (under.put(gA, isDoubtful(s.numberAfterGA), secondLevel, secondEnergy, state.maxGA, &t) == 0) return;
+  t.strength = common::toFloat(gA.value);  // a value beyond the 32-bit range faults as it is stored
   state.transitionStore.push_back(t);
   // The first one taken down is always kept: the count of kept ones is 0
   // exactly while this one is.
@@ -130,6 +156,7 @@ struct ReadyLine {
   StoredGA gA;
   float after = 0;
   Kind kind = kWhole;
+  bool doubtful = false;  // by the number after gA
 };
 
 ReadyLine readyLine(const ScannedLine& line, const OtherLevelAhead& other, float minGA) {
@@ -152,6 +179,7 @@ ReadyLine readyLine(const ScannedLine& line, const OtherLevelAhead& other, float
     ready.otherEnergy[group] = other.calcEnergy[group];
   }
   ready.after = line.after;
+  ready.doubtful = isDoubtful(line.after);
   return ready;
 }
 
@@ -187,21 +215,7 @@ class LineSequence {
   bool takeBlock(const ScannedBlock& block) {
     const std::size_t n = block.ready.size();
     for (std::size_t i = 0; i < n; ++i) {
-      const bool outsideSection = section_ != Section::Seeking;
-      const bool readyHolds = outsideSection && s_.inTable && block.indexVersion == scan_.matcher.index.version();
-      const int group = lookupGroup(scan_.matcher.starLevelInSecondGroup);
-      for (; i < n; ++i) {
-        const ReadyLine& ready = block.ready[i];
-        if (ready.kind == ReadyLine::kPlain && outsideSection) {
-          section_ = Section::None;  // it ends a table's rows, as any line without "---"
-        } else if (ready.kind == ReadyLine::kTransition && readyHolds && ready.other[group] != kNoLevel) {
-          section_ = Section::None;
-          s_.numberAfterGA = ready.after;
-          storeTransition(state_, s_, ready.gA, ready.other[group], ready.otherEnergy[group]);
-        } else {
-          break;
-        }
-      }
+      if (section_ != Section::Seeking) i = takeReadyLines(block, i);
       if (i == n) break;
       const ReadyLine& ready = block.ready[i];
       if (ready.kind == ReadyLine::kWhole) {
@@ -233,6 +247,42 @@ class LineSequence {
  private:
   enum class Section { None, Seeking, Rows };
 
+  // Takes the ready lines of a block from `i` on (outside the configuration
+  // table section) up to the first one to be taken whole; returns its
+  // position, or the block's end. The transitions are gathered a run at a
+  // time and appended to the store together.
+  std::size_t takeReadyLines(const ScannedBlock& block, std::size_t i) {
+    const std::size_t n = block.ready.size();
+    const std::size_t first = i;
+    const bool transitionsHold = s_.inTable && block.indexVersion == scan_.matcher.index.version();
+    const int group = lookupGroup(scan_.matcher.starLevelInSecondGroup);
+    const TransitionsUnder under(state_, s_.firstLevel);
+    float maxGA = state_.maxGA;
+    float after = s_.numberAfterGA;
+    std::size_t held = 0;
+    for (; i < n; ++i) {
+      const ReadyLine& ready = block.ready[i];
+      if (ready.kind == ReadyLine::kPlain) continue;
+      const LevelId other = ready.other[group];
+      if (ready.kind != ReadyLine::kTransition || !transitionsHold || other == kNoLevel) break;
+      after = ready.after;
+      held += under.put(ready.gA, ready.doubtful, other, ready.otherEnergy[group], maxGA, &run_[held]);
+      if (held == run_.size()) held = appendRun(held);
+    }
+    appendRun(held);
+    state_.maxGA = maxGA;
+    s_.numberAfterGA = after;
+    if (i > first) section_ = Section::None;  // each line ends a table's rows, as any line without "---"
+    return i;
+  }
+
+  // Appends the first `held` transitions of the run to the store; 0.
+  std::size_t appendRun(std::size_t held) {
+    state_.transitionStore.insert(state_.transitionStore.end(), run_.begin(), run_.begin() + static_cast<std::ptrdiff_t>(held));
+    s_.takenTransitionCount += static_cast<int64_t>(held);
+    return 0;
+  }
+
   void ordinary(const ScannedLine& line) {
     if (!s_.inTable) {
       if (line.is(ScannedLine::kLambda)) s_.inTable = true;
@@ -248,6 +298,7 @@ class LineSequence {
   ScanState s_;
   Section section_ = Section::None;
   int row_ = 0;
+  std::array<Transition, 256> run_;  // a run of ready transitions, until appended
 };
 
 // The listing is read in blocks of this size: large enough that handing a
