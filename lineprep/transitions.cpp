@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -510,15 +511,38 @@ CandidatesByUpper sortByUpper(const State& state, common::WorkerPool& pool) {
 }
 
 // Removes the marked candidates from the store, the others keeping their
-// order, and renumbers the level lists to match.
-void removeDropped(State& state, const std::vector<uint8_t>& dropped) {
-  std::vector<TransitionId> newId(state.transitionStore.size());
-  TransitionId kept = 0;
-  for (std::size_t id = 0; id < newId.size(); ++id) {
-    newId[id] = kept;
-    if (dropped[id] == 0) state.transitionStore[kept++] = state.transitionStore[id];
+// order, and renumbers the level lists to match. `newId` (as many entries
+// as the store, their values unused) receives the new numbers, found by
+// ranges on the shared threads; the runs kept are then moved down in turn.
+void removeDropped(State& state, const std::vector<uint8_t>& dropped, std::vector<TransitionId>& newId,
+                   common::WorkerPool& pool) {
+  std::vector<Transition>& store = state.transitionStore;
+  const std::size_t n = store.size();
+  const std::size_t ranges = piecesFor(n, pool.threads());
+  auto rangeStart = [&](std::size_t r) { return n * r / ranges; };
+  std::vector<std::size_t> droppedBefore(ranges + 1, 0);  // up to the range's start, once summed
+  runPieces(pool, ranges, [&](std::size_t r) {
+    droppedBefore[r + 1] = static_cast<std::size_t>(
+        std::count(dropped.begin() + static_cast<std::ptrdiff_t>(rangeStart(r)),
+                   dropped.begin() + static_cast<std::ptrdiff_t>(rangeStart(r + 1)), uint8_t{1}));
+  });
+  for (std::size_t r = 0; r < ranges; ++r) droppedBefore[r + 1] += droppedBefore[r];
+  runPieces(pool, ranges, [&](std::size_t r) {
+    std::size_t before = droppedBefore[r];
+    for (std::size_t id = rangeStart(r); id < rangeStart(r + 1); ++id) {
+      newId[id] = static_cast<TransitionId>(id - before);
+      before += dropped[id];
+    }
+  });
+  std::size_t kept = 0;
+  for (std::size_t id = 0; id < n;) {
+    const void* mark = std::memchr(dropped.data() + id, 1, n - id);
+    const std::size_t runEnd = mark ? static_cast<std::size_t>(static_cast<const uint8_t*>(mark) - dropped.data()) : n;
+    if (kept != id) std::copy(store.begin() + static_cast<std::ptrdiff_t>(id), store.begin() + static_cast<std::ptrdiff_t>(runEnd), store.begin() + static_cast<std::ptrdiff_t>(kept));
+    kept += runEnd - id;
+    id = runEnd + 1;
   }
-  state.transitionStore.resize(kept);
+  store.resize(kept);
   for (Level& level : state.levelStore) {
     for (TransitionId& id : level.transitions) id = newId[id];
   }
@@ -530,7 +554,7 @@ void keepFirstOfEachPair(State& state) {
   const std::size_t levels = state.levelStore.size();
   const std::size_t n = state.transitionStore.size();
   common::WorkerPool& pool = common::sharedPool();
-  const CandidatesByUpper byUpper = sortByUpper(state, pool);
+  CandidatesByUpper byUpper = sortByUpper(state, pool);
   // The upper levels in pieces of about the same count of candidates.
   const std::size_t pieces = piecesFor(n, pool.threads() * 4);
   std::vector<LevelId> bounds(pieces + 1, static_cast<LevelId>(levels));
@@ -545,7 +569,7 @@ void keepFirstOfEachPair(State& state) {
     droppedIn[k] = listFirstOfEachLower(state, byUpper.order, byUpper.starts, bounds[k], bounds[k + 1], dropped);
   });
   for (std::size_t count : droppedIn) {
-    if (count != 0) return removeDropped(state, dropped);
+    if (count != 0) return removeDropped(state, dropped, byUpper.order, pool);  // the order is not needed any more
   }
 }
 
