@@ -306,7 +306,7 @@ class LineSequence {
 // block from thread to thread costs little beside its lines, small enough
 // that the blocks in hand stay in the processors' caches while they are
 // read, examined and taken.
-constexpr std::size_t kBlockBytes = std::size_t{256} << 10;
+constexpr std::size_t kBlockBytes = std::size_t{384} << 10;
 
 // Room for the transitions a listing of `bytes` may hold, reserved ahead
 // so that the scan does not copy the store as it grows. A transition line
