@@ -775,6 +775,24 @@ TEST(LineprepReducedList, APairBelowMinGAIsStoredFromALaterLine) {
                  kScenarioList));
 }
 
+TEST(LineprepReducedList, DoubtfulBelowTwoTenthsOfTheNumberAfterGA) {
+  // F-B 0.20 and E-A -0.20 are not doubtful (0.2 as a 32-bit number lies
+  // just above 0.2); E-B -0.19 and D-B 0.00 are.
+  auto lines = transitionLines();
+  lines[9] = transitionLine("1.210", "4.0", "2", "1S3F ", "5.000E+07", " 0.20");
+  lines[13] = transitionLine("0.000", "2.0", "2", "1S3F ", "1.000E+08", "-0.20");
+  lines[14] = transitionLine("1.210", "4.0", "2", "1S3F ", "1.000E+06", "-0.19");
+  lines[17] = transitionLine("1.210", "4.0", "2", "1S3F ", "4.000E+05", " 0.00");
+  const auto result = runLineprep(scenarioFiles(parLines(), lines));
+  EXPECT_EQ(result.output, consoleUpToQuestion(" 4.0E+0008", " 4.0E-0009") + "N\n");
+  EXPECT_EQ(result.files.at("reduced.lst"),
+            crlf("     1.200 3d2  (1S)3F  4.0 -    40.000 3d4p (2D)3D  3.0   2577.320    125  ** \n"
+                 "     2.000 3d4s (2D)3D  3.0 -    40.000 3d4p (2D)3D  3.0   2631.579    500   * \n"
+                 "     0.000 3d2  (1S)3F  2.0 -    35.000 4s4p (2S)3P  2.0   2857.143    250  *  \n"
+                 "     1.200 3d2  (1S)3F  4.0 -    35.000 4s4p (2S)3P  2.0   2958.580      3 ?*  \n"
+                 "     1.200 3d2  (1S)3F  4.0 -    30.000 3d4p (2D)3F  3.0   3472.222      1 ?** \n"));
+}
+
 TEST(LineprepReducedList, LaterFormatErrorsReadAsZero) {
   // Once a transition is stored, an unreadable gA reads as 0 (F-A is stored
   // with minGA 0, but its intensity 0 is below minIntensity) and an
