@@ -785,12 +785,12 @@ TEST(LineprepReducedList, DoubtfulBelowTwoTenthsOfTheNumberAfterGA) {
   lines[17] = transitionLine("1.210", "4.0", "2", "1S3F ", "4.000E+05", " 0.00");
   const auto result = runLineprep(scenarioFiles(parLines(), lines));
   EXPECT_EQ(result.output, consoleUpToQuestion(" 4.0E+0008", " 4.0E-0009") + "N\n");
-  EXPECT_EQ(result.files.at("reduced.lst"),
-            crlf("     1.200 3d2  (1S)3F  4.0 -    40.000 3d4p (2D)3D  3.0   2577.320    125  ** \n"
-                 "     2.000 3d4s (2D)3D  3.0 -    40.000 3d4p (2D)3D  3.0   2631.579    500   * \n"
-                 "     0.000 3d2  (1S)3F  2.0 -    35.000 4s4p (2S)3P  2.0   2857.143    250  *  \n"
-                 "     1.200 3d2  (1S)3F  4.0 -    35.000 4s4p (2S)3P  2.0   2958.580      3 ?*  \n"
-                 "     1.200 3d2  (1S)3F  4.0 -    30.000 3d4p (2D)3F  3.0   3472.222      1 ?** \n"));
+  // The scenario's list with these marks: F-B, F-C, E-A, E-B, D-B.
+  std::string list = kScenarioList;
+  const std::size_t lineLength = list.find('\n') + 1;
+  const std::size_t markColumn = list.find('?');
+  for (std::size_t k = 0; k < 5; ++k) list[k * lineLength + markColumn] = "   ??"[k];
+  EXPECT_EQ(result.files.at("reduced.lst"), crlf(list));
 }
 
 TEST(LineprepReducedList, LaterFormatErrorsReadAsZero) {
