@@ -279,7 +279,8 @@ class LineSequence {
 
   // Appends the first `held` transitions of the run to the store; 0.
   std::size_t appendRun(std::size_t held) {
-    state_.transitionStore.insert(state_.transitionStore.end(), run_.begin(), run_.begin() + static_cast<std::ptrdiff_t>(held));
+    std::vector<Transition>& store = state_.transitionStore;
+    store.insert(store.end(), run_.begin(), run_.begin() + static_cast<std::ptrdiff_t>(held));
     s_.takenTransitionCount += static_cast<int64_t>(held);
     return 0;
   }
@@ -538,7 +539,7 @@ void removeDropped(State& state, const std::vector<uint8_t>& dropped, std::vecto
   for (std::size_t id = 0; id < n;) {
     const void* mark = std::memchr(dropped.data() + id, 1, n - id);
     const std::size_t runEnd = mark ? static_cast<std::size_t>(static_cast<const uint8_t*>(mark) - dropped.data()) : n;
-    if (kept != id) std::copy(store.begin() + static_cast<std::ptrdiff_t>(id), store.begin() + static_cast<std::ptrdiff_t>(runEnd), store.begin() + static_cast<std::ptrdiff_t>(kept));
+    if (kept != id) std::memmove(store.data() + kept, store.data() + id, (runEnd - id) * sizeof(Transition));
     kept += runEnd - id;
     id = runEnd + 1;
   }
