@@ -1,8 +1,14 @@
 #include "lineprep/transitions.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -49,25 +55,50 @@ StoredGA storedGA(const ScannedLine& line, float minGA) {
   return {static_cast<float>(gA), gA >= minGA};
 }
 
-// A transition line whose two levels are known: counted for maxGA and, at
-// or above minGA, taken down under its upper level. A pair taken down
-// before keeps its place: the later ones are dropped after the scan
-// (keepFirstOfEachPair), as nothing in the scan asks whether they were.
-void storeTransition(State& state, ScanState& s, StoredGA gA, LevelId secondLevel, float secondEnergy) {
-  if (s.firstLevel == kNoLevel || secondLevel == kNoLevel) return;
-  const float firstEnergy = state.level(s.firstLevel).calcEnergy;
-  const uint8_t sorting = state.params.printSorting;
-  if (!(firstEnergy > secondEnergy) && (sorting == 3 || sorting == 7)) return;
-  const LevelId upper = firstEnergy > secondEnergy ? s.firstLevel : secondLevel;
-  const LevelId lower = firstEnergy > secondEnergy ? secondLevel : s.firstLevel;
+// A transition is doubtful when the number after its gA lies below 0.2.
+bool isDoubtful(float numberAfterGA) { return std::fabs(static_cast<long double>(numberAfterGA)) < 0.2L; }
 
-  if (gA.value > state.maxGA) state.maxGA = common::toFloat(gA.value);
-  if (!gA.atLeastMinGA) return;
+// The transition lines under one level line ("* * *"), whose level (or
+// kNoLevel) is the first level of each.
+class TransitionsUnder {
+ public:
+  TransitionsUnder(const State& state, LevelId first)
+      : first_(first),
+        firstEnergy_(first == kNoLevel ? 0.0f : state.level(first).calcEnergy),
+        upperOnly_(state.params.printSorting == 3 || state.params.printSorting == 7) {}
+
+  // A transition line whose other level is `second` (or kNoLevel): when
+  // both are known, counted for maxGA and, at or above minGA, written at
+  // `at` under its upper level. Returns the count written, 0 or 1: a pair
+  // taken down before keeps its place, the later ones are dropped after
+  // the scan (keepFirstOfEachPair), as nothing in the scan asks whether
+  // they were. `at` is written in any case.
+  std::size_t put(StoredGA gA, bool doubtful, LevelId second, float secondEnergy, float& maxGA,
+                  Transition* at) const {
+    if (first_ == kNoLevel || second == kNoLevel) return 0;
+    const bool firstIsUpper = firstEnergy_ > secondEnergy;
+    if (!firstIsUpper && upperOnly_) return 0;
+    if (gA.value > maxGA) maxGA = common::toFloat(gA.value);
+    *at = Transition{};
+    at->strength = gA.value;
+    at->doubtful = doubtful;
+    at->upper = firstIsUpper ? first_ : second;
+    at->lower = firstIsUpper ? second : first_;
+    return gA.atLeastMinGA ? 1 : 0;
+  }
+
+ private:
+  LevelId first_;
+  float firstEnergy_;
+  bool upperOnly_;  // only transitions down from the first level are taken
+};
+
+// A transition line taken whole, whose other level is `secondLevel`.
+void storeTransition(State& state, ScanState& s, StoredGA gA, LevelId secondLevel, float secondEnergy) {
   Transition t;
-  t.strength = common::toFloat(gA.value);
-  t.doubtful = std::fabs(static_cast<long double>(s.numberAfterGA)) < 0.2L;
-  t.upper = upper;
-  t.lower = lower;
+  const TransitionsUnder under(state, s.firstLevel);
+  if (under.put(gA, isDoubtful(s.numberAfterGA), secondLevel, secondEnergy, state.maxGA, &t) == 0) return;
+  t.strength = common::toFloat(gA.value);  // a value beyond the 32-bit range faults as it is stored
   state.transitionStore.push_back(t);
   // The first one taken down is always kept: the count of kept ones is 0
   // exactly while this one is.
@@ -126,6 +157,7 @@ struct ReadyLine {
   StoredGA gA;
   float after = 0;
   Kind kind = kWhole;
+  bool doubtful = false;  // by the number after gA
 };
 
 ReadyLine readyLine(const ScannedLine& line, const OtherLevelAhead& other, float minGA) {
@@ -148,6 +180,7 @@ ReadyLine readyLine(const ScannedLine& line, const OtherLevelAhead& other, float
     ready.otherEnergy[group] = other.calcEnergy[group];
   }
   ready.after = line.after;
+  ready.doubtful = isDoubtful(line.after);
   return ready;
 }
 
@@ -183,21 +216,7 @@ class LineSequence {
   bool takeBlock(const ScannedBlock& block) {
     const std::size_t n = block.ready.size();
     for (std::size_t i = 0; i < n; ++i) {
-      const bool outsideSection = section_ != Section::Seeking;
-      const bool readyHolds = outsideSection && s_.inTable && block.indexVersion == scan_.matcher.index.version();
-      const int group = lookupGroup(scan_.matcher.starLevelInSecondGroup);
-      for (; i < n; ++i) {
-        const ReadyLine& ready = block.ready[i];
-        if (ready.kind == ReadyLine::kPlain && outsideSection) {
-          section_ = Section::None;  // it ends a table's rows, as any line without "---"
-        } else if (ready.kind == ReadyLine::kTransition && readyHolds && ready.other[group] != kNoLevel) {
-          section_ = Section::None;
-          s_.numberAfterGA = ready.after;
-          storeTransition(state_, s_, ready.gA, ready.other[group], ready.otherEnergy[group]);
-        } else {
-          break;
-        }
-      }
+      if (section_ != Section::Seeking) i = takeReadyLines(block, i);
       if (i == n) break;
       const ReadyLine& ready = block.ready[i];
       if (ready.kind == ReadyLine::kWhole) {
@@ -229,6 +248,43 @@ class LineSequence {
  private:
   enum class Section { None, Seeking, Rows };
 
+  // Takes the ready lines of a block from `i` on (outside the configuration
+  // table section) up to the first one to be taken whole; returns its
+  // position, or the block's end. The transitions are gathered a run at a
+  // time and appended to the store together.
+  std::size_t takeReadyLines(const ScannedBlock& block, std::size_t i) {
+    const std::size_t n = block.ready.size();
+    const std::size_t first = i;
+    const bool transitionsHold = s_.inTable && block.indexVersion == scan_.matcher.index.version();
+    const int group = lookupGroup(scan_.matcher.starLevelInSecondGroup);
+    const TransitionsUnder under(state_, s_.firstLevel);
+    float maxGA = state_.maxGA;
+    float after = s_.numberAfterGA;
+    std::size_t held = 0;
+    for (; i < n; ++i) {
+      const ReadyLine& ready = block.ready[i];
+      if (ready.kind == ReadyLine::kPlain) continue;
+      const LevelId other = ready.other[group];
+      if (ready.kind != ReadyLine::kTransition || !transitionsHold || other == kNoLevel) break;
+      after = ready.after;
+      held += under.put(ready.gA, ready.doubtful, other, ready.otherEnergy[group], maxGA, &run_[held]);
+      if (held == run_.size()) held = appendRun(held);
+    }
+    appendRun(held);
+    state_.maxGA = maxGA;
+    s_.numberAfterGA = after;
+    if (i > first) section_ = Section::None;  // each line ends a table's rows, as any line without "---"
+    return i;
+  }
+
+  // Appends the first `held` transitions of the run to the store; 0.
+  std::size_t appendRun(std::size_t held) {
+    std::vector<Transition>& store = state_.transitionStore;
+    store.insert(store.end(), run_.begin(), run_.begin() + static_cast<std::ptrdiff_t>(held));
+    s_.takenTransitionCount += static_cast<int64_t>(held);
+    return 0;
+  }
+
   void ordinary(const ScannedLine& line) {
     if (!s_.inTable) {
       if (line.is(ScannedLine::kLambda)) s_.inTable = true;
@@ -244,11 +300,14 @@ class LineSequence {
   ScanState s_;
   Section section_ = Section::None;
   int row_ = 0;
+  std::array<Transition, 256> run_;  // a run of ready transitions, until appended
 };
 
 // The listing is read in blocks of this size: large enough that handing a
-// block from thread to thread costs little beside its lines.
-constexpr std::size_t kBlockBytes = std::size_t{512} << 10;
+// block from thread to thread costs little beside its lines, small enough
+// that the blocks in hand stay in the processors' caches while they are
+// read, examined and taken.
+constexpr std::size_t kBlockBytes = std::size_t{384} << 10;
 
 // Room for the transitions a listing of `bytes` may hold, reserved ahead
 // so that the scan does not copy the store as it grows. A transition line
@@ -258,6 +317,54 @@ void reserveTransitionStore(State& state, uint64_t bytes) {
   constexpr uint64_t kBytesPerReserved = 64;
   state.transitionStore.reserve(static_cast<std::size_t>(std::min<uint64_t>(bytes / kBytesPerReserved, UINT32_MAX)));
 }
+
+// The memory pages of the reserved store just past its end, given to it on
+// the shared threads, so that the thread that takes the lines in order does
+// not stop at every new page it writes. Only a little room ahead of the
+// transitions kept is ever touched. Once the store may outgrow its
+// reserve (and so move), nothing more is prepared.
+class StoreRoomAhead {
+ public:
+  // `shared`: there are other threads to do it.
+  StoreRoomAhead(const std::vector<Transition>& store, bool shared)
+      : prepared_(pageStart(store.data() + store.size())),
+        limit_(shared ? pageStart(store.data() + store.capacity()) : 0) {}
+
+  // On the ordered thread, before a block of `lines` lines is taken: each
+  // line stores at most one transition.
+  void beforeBlock(const std::vector<Transition>& store, std::size_t lines) {
+    if (store.capacity() - store.size() >= lines) {
+      wanted_.store(reinterpret_cast<uintptr_t>(store.data() + store.size()) + kAhead, std::memory_order_relaxed);
+      return;
+    }
+    const std::lock_guard<std::mutex> lock(mutex_);
+    limit_ = 0;
+  }
+
+  // On any thread: prepares the pages up to the wanted end, unless another
+  // thread is at it.
+  void prepare() {
+    const std::unique_lock<std::mutex> lock(mutex_, std::try_to_lock);
+    if (!lock.owns_lock()) return;
+    const uintptr_t end = std::min(pageStart(wanted_.load(std::memory_order_relaxed)), limit_);
+    if (end <= prepared_) return;
+#ifdef MADV_POPULATE_WRITE
+    if (madvise(reinterpret_cast<void*>(prepared_), end - prepared_, MADV_POPULATE_WRITE) != 0) limit_ = 0;
+#endif
+    prepared_ = end;
+  }
+
+ private:
+  static constexpr uintptr_t kPage = 4096;
+  static constexpr uintptr_t kAhead = uintptr_t{1} << 20;  // bytes of room kept ready
+  static uintptr_t pageStart(uintptr_t at) { return at & ~(kPage - 1); }
+  static uintptr_t pageStart(const Transition* at) { return pageStart(reinterpret_cast<uintptr_t>(at)); }
+
+  std::mutex mutex_;
+  uintptr_t prepared_;  // the pages below are ready (or were there before)
+  uintptr_t limit_;     // the end of the reserve's whole pages; 0: stopped
+  std::atomic<uintptr_t> wanted_{0};
+};
 
 }  // namespace
 
@@ -279,6 +386,7 @@ void analyseTransitions(State& state, TransitionScan& scan) {
                             static_cast<int>(window));
   common::OrderedPipeline<ScannedBlock> pipeline(pool, window);
   LineSequence sequence(state, scan);
+  StoreRoomAhead room(state.transitionStore, pool.threads() > 1);
   const float minGA = state.params.minGA;
   common::progressBegin("lineprep: analysing the transitions listing", file.size());
   // A failed write to lineprep.err leaves its error pending, which ends the
@@ -306,8 +414,10 @@ void analyseTransitions(State& state, TransitionScan& scan) {
             }
           }
           block.indexVersion = ahead.version();
+          room.prepare();
         },
         [&](std::size_t, ScannedBlock& block) {
+          room.beforeBlock(state.transitionStore, block.lines.size());
           if (!sequence.takeBlock(block)) {
             stoppedByError = true;
             return false;
@@ -402,15 +512,38 @@ CandidatesByUpper sortByUpper(const State& state, common::WorkerPool& pool) {
 }
 
 // Removes the marked candidates from the store, the others keeping their
-// order, and renumbers the level lists to match.
-void removeDropped(State& state, const std::vector<uint8_t>& dropped) {
-  std::vector<TransitionId> newId(state.transitionStore.size());
-  TransitionId kept = 0;
-  for (std::size_t id = 0; id < newId.size(); ++id) {
-    newId[id] = kept;
-    if (dropped[id] == 0) state.transitionStore[kept++] = state.transitionStore[id];
+// order, and renumbers the level lists to match. `newId` (as many entries
+// as the store, their values unused) receives the new numbers, found by
+// ranges on the shared threads; the runs kept are then moved down in turn.
+void removeDropped(State& state, const std::vector<uint8_t>& dropped, std::vector<TransitionId>& newId,
+                   common::WorkerPool& pool) {
+  std::vector<Transition>& store = state.transitionStore;
+  const std::size_t n = store.size();
+  const std::size_t ranges = piecesFor(n, pool.threads());
+  auto rangeStart = [&](std::size_t r) { return n * r / ranges; };
+  std::vector<std::size_t> droppedBefore(ranges + 1, 0);  // up to the range's start, once summed
+  runPieces(pool, ranges, [&](std::size_t r) {
+    droppedBefore[r + 1] = static_cast<std::size_t>(
+        std::count(dropped.begin() + static_cast<std::ptrdiff_t>(rangeStart(r)),
+                   dropped.begin() + static_cast<std::ptrdiff_t>(rangeStart(r + 1)), uint8_t{1}));
+  });
+  for (std::size_t r = 0; r < ranges; ++r) droppedBefore[r + 1] += droppedBefore[r];
+  runPieces(pool, ranges, [&](std::size_t r) {
+    std::size_t before = droppedBefore[r];
+    for (std::size_t id = rangeStart(r); id < rangeStart(r + 1); ++id) {
+      newId[id] = static_cast<TransitionId>(id - before);
+      before += dropped[id];
+    }
+  });
+  std::size_t kept = 0;
+  for (std::size_t id = 0; id < n;) {
+    const void* mark = std::memchr(dropped.data() + id, 1, n - id);
+    const std::size_t runEnd = mark ? static_cast<std::size_t>(static_cast<const uint8_t*>(mark) - dropped.data()) : n;
+    if (kept != id) std::memmove(store.data() + kept, store.data() + id, (runEnd - id) * sizeof(Transition));
+    kept += runEnd - id;
+    id = runEnd + 1;
   }
-  state.transitionStore.resize(kept);
+  store.resize(kept);
   for (Level& level : state.levelStore) {
     for (TransitionId& id : level.transitions) id = newId[id];
   }
@@ -422,7 +555,7 @@ void keepFirstOfEachPair(State& state) {
   const std::size_t levels = state.levelStore.size();
   const std::size_t n = state.transitionStore.size();
   common::WorkerPool& pool = common::sharedPool();
-  const CandidatesByUpper byUpper = sortByUpper(state, pool);
+  CandidatesByUpper byUpper = sortByUpper(state, pool);
   // The upper levels in pieces of about the same count of candidates.
   const std::size_t pieces = piecesFor(n, pool.threads() * 4);
   std::vector<LevelId> bounds(pieces + 1, static_cast<LevelId>(levels));
@@ -437,7 +570,7 @@ void keepFirstOfEachPair(State& state) {
     droppedIn[k] = listFirstOfEachLower(state, byUpper.order, byUpper.starts, bounds[k], bounds[k + 1], dropped);
   });
   for (std::size_t count : droppedIn) {
-    if (count != 0) return removeDropped(state, dropped);
+    if (count != 0) return removeDropped(state, dropped, byUpper.order, pool);  // the order is not needed any more
   }
 }
 

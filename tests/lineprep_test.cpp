@@ -775,6 +775,24 @@ TEST(LineprepReducedList, APairBelowMinGAIsStoredFromALaterLine) {
                  kScenarioList));
 }
 
+TEST(LineprepReducedList, DoubtfulBelowTwoTenthsOfTheNumberAfterGA) {
+  // F-B 0.20 and E-A -0.20 are not doubtful (0.2 as a 32-bit number lies
+  // just above 0.2); E-B -0.19 and D-B 0.00 are.
+  auto lines = transitionLines();
+  lines[9] = transitionLine("1.210", "4.0", "2", "1S3F ", "5.000E+07", " 0.20");
+  lines[13] = transitionLine("0.000", "2.0", "2", "1S3F ", "1.000E+08", "-0.20");
+  lines[14] = transitionLine("1.210", "4.0", "2", "1S3F ", "1.000E+06", "-0.19");
+  lines[17] = transitionLine("1.210", "4.0", "2", "1S3F ", "4.000E+05", " 0.00");
+  const auto result = runLineprep(scenarioFiles(parLines(), lines));
+  EXPECT_EQ(result.output, consoleUpToQuestion(" 4.0E+0008", " 4.0E-0009") + "N\n");
+  // The scenario's list with these marks: F-B, F-C, E-A, E-B, D-B.
+  std::string list = kScenarioList;
+  const std::size_t lineLength = list.find('\n') + 1;
+  const std::size_t markColumn = list.find('?');
+  for (std::size_t k = 0; k < 5; ++k) list[k * lineLength + markColumn] = "   ??"[k];
+  EXPECT_EQ(result.files.at("reduced.lst"), crlf(list));
+}
+
 TEST(LineprepReducedList, LaterFormatErrorsReadAsZero) {
   // Once a transition is stored, an unreadable gA reads as 0 (F-A is stored
   // with minGA 0, but its intensity 0 is below minIntensity) and an
