@@ -850,10 +850,6 @@ void exchangeDescending(float* keys, uint32_t* ids, int64_t p, int64_t r, int64_
   exchangeDescending(widestExchange(static_cast<std::size_t>(to + d)), keys, ids, p, r, d, from, to);
 }
 
-}  // namespace common
-
-namespace common {
-
 void FreeStorage::operator()(void* storage) const { ::operator delete(storage, std::align_val_t{kCacheLine}); }
 
 }  // namespace common

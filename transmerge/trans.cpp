@@ -28,28 +28,24 @@ void decodeHead(std::string_view line, Line& out) {
 // The value as it is stored into a 32-bit field; INF where storing faults.
 float stored(long double value) { return static_cast<float>(value); }
 
-// Classification value 1 (columns 46-57, leading blanks removed) of an OLD
-// transition line.
+// Classification value 1 (columns 46-57) of an OLD transition line.
 struct ClassificationValue {
   bool classified = false;  // not beginning with 0
   bool ok = false;          // read as a real
   float stored = 0;         // as stored; INF when storing faults
 
-  // Of the 12 columns as they stand.
+  // Of the 12 columns as they stand: the usual column read at once, any
+  // other text without its leading blanks by the general reading.
   static ClassificationValue of(std::string_view columns) {
     ClassificationValue out;
     if (readStoredThreeDecimalColumn(columns, out.stored, out.classified)) {
       out.ok = true;
       return out;
     }
-    const std::string_view field = common::trimLeadingBlanksView(columns);
-    // The value of the usual unclassified line, read once.
-    static const ClassificationValue unclassified = read(kUnclassified);
-    return field == kUnclassified ? unclassified : read(field);
+    return read(common::trimLeadingBlanksView(columns));
   }
 
  private:
-  static constexpr std::string_view kUnclassified = ".000";
   static ClassificationValue read(std::string_view field) {
     // A value beginning with "." is read with "0" in front of it.
     char text[16];
